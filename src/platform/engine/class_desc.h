@@ -1,0 +1,305 @@
+#pragma once
+// Class descriptions: each component class lists its fields (bound by name from scene files),
+// its public operations (for buttons, zone events, delayed calls and scripts) and its named
+// sequences. One table serves the loader, the dispatch by name, `check` and the runner.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/engine/object.h"
+
+namespace slog {
+
+// Resolves object paths of the scene being loaded ("Canvas/UI101").
+struct Binder {
+    virtual ~Binder() = default;
+    virtual Object* find(std::string_view path) = 0;
+};
+using Remap = std::function<Object*(Object*)>;
+
+struct FieldDesc {
+    std::string name;
+    std::string label;  // "Class.field", named by scene errors
+    std::function<void(Component&, const Value&, Binder&)> bind;
+    std::function<std::string(const Component&)> show;
+    std::function<void(Component&)> set_label;
+    std::function<void(Component&, const Remap&)> remap;
+    // The object a reference field points to; `index` picks a list entry (-1 for a single ref).
+    // Null when the field holds no object there.
+    std::function<Object*(const Component&, int index)> object_at;
+};
+
+struct OpDesc {
+    std::string name;
+    bool takes_int = false;
+    std::function<void(Component&, int)> call;
+};
+
+struct SeqDesc {
+    std::string name;
+    std::function<Seq(Component&)> make;
+};
+
+struct ClassDesc {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> make;
+    std::deque<FieldDesc> fields;
+    std::deque<OpDesc> ops;
+    std::deque<SeqDesc> seqs;
+
+    const FieldDesc* field(std::string_view n) const;
+    const OpDesc* op(std::string_view n) const;
+    const SeqDesc* seq(std::string_view n) const;
+    // A new instance with its field labels set.
+    std::unique_ptr<Component> create() const;
+};
+
+class ClassRegistry {
+  public:
+    ClassDesc& add(std::string name);
+    const ClassDesc* find(std::string_view name) const;
+    const std::map<std::string, std::unique_ptr<ClassDesc>, std::less<>>& all() const {
+        return classes_;
+    }
+
+  private:
+    std::map<std::string, std::unique_ptr<ClassDesc>, std::less<>> classes_;
+};
+
+// Runs operation or sequence `name` of component `c`: operations first, then sequences.
+// Throws SceneError when the class has neither.
+void call_by_name(Component& c, std::string_view name, std::optional<int> arg = std::nullopt);
+
+// ---- field conversion ------------------------------------------------------------------
+
+[[noreturn]] void throw_field(const std::string& what);
+Object& bind_object(const Value& v, Binder& b);  // throws on unknown path
+std::string show_object(const Object* o, bool alive);
+
+template <class T, class = void>
+struct FieldTraits;
+
+template <class T>
+struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
+    static void bind(T& out, const Value& v, Binder&) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!v.is_bool()) throw_field(std::string("expected true or false, found ") + v.kind());
+            out = v.as_bool();
+        } else {
+            if (!v.is_number()) throw_field(std::string("expected a number, found ") + v.kind());
+            double d = v.as_number();
+            if constexpr (std::is_integral_v<T>) {
+                if (d != static_cast<double>(static_cast<long long>(d)) || d < -2147483648.0 ||
+                    d > 2147483647.0)
+                    throw_field("expected a whole number");
+            }
+            out = static_cast<T>(d);
+        }
+    }
+    static std::string show(const T& v);
+    static void remap(T&, const Remap&) {}
+    static void label(T&, const std::string*) {}
+};
+
+// Which object a field value points to, for script targets and scene listings.
+template <class T>
+struct FieldTarget {
+    static Object* at(const T&, int) { return nullptr; }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static void bind(std::string& out, const Value& v, Binder&) {
+        if (!v.is_string()) throw_field(std::string("expected a string, found ") + v.kind());
+        out = v.as_string();
+    }
+    static std::string show(const std::string& v) { return "\"" + v + "\""; }
+    static void remap(std::string&, const Remap&) {}
+    static void label(std::string&, const std::string*) {}
+};
+
+template <>
+struct FieldTraits<Vec3> {
+    static void bind(Vec3& out, const Value& v, Binder&);
+    static std::string show(const Vec3& v);
+    static void remap(Vec3&, const Remap&) {}
+    static void label(Vec3&, const std::string*) {}
+};
+
+template <class T>
+struct FieldTraits<Ref<T>> {
+    static void bind(Ref<T>& out, const Value& v, Binder& b) {
+        if (v.is_null()) {
+            out.reset();
+            return;
+        }
+        Object& o = bind_object(v, b);
+        if constexpr (std::is_same_v<T, Object>) {
+            out = Ref<Object>(&o, o.life());
+        } else {
+            T* c = o.get<T>();
+            if (!c) throw_field("object '" + v.as_string() + "' has no component of that type");
+            out = Ref<T>(c, o.life());
+        }
+    }
+    static Object* target(const Ref<T>& r) {
+        if constexpr (std::is_same_v<T, Object>)
+            return r.raw();
+        else
+            return r.raw() ? &r.raw()->object() : nullptr;
+    }
+    static std::string show(const Ref<T>& r) { return show_object(target(r), r.present()); }
+    static void remap(Ref<T>& r, const Remap& m) {
+        Object* t = target(r);
+        if (!t) return;
+        Object* n = m(t);
+        if (n == t) return;
+        if constexpr (std::is_same_v<T, Object>)
+            r = Ref<Object>(n, n->life());
+        else
+            r = Ref<T>(n->get<T>(), n->life());
+    }
+    static void label(Ref<T>& r, const std::string* l) { r.set_label(l); }
+};
+
+template <class T>
+struct FieldTraits<RefList<T>> {
+    static void bind(RefList<T>& out, const Value& v, Binder& b) {
+        if (!v.is_array()) throw_field(std::string("expected a list, found ") + v.kind());
+        out.refs().clear();
+        std::size_t i = 0;
+        for (auto& e : v.as_array()) {
+            Ref<T> r;
+            try {
+                FieldTraits<Ref<T>>::bind(r, e, b);
+            } catch (const SceneError& err) {
+                throw_field("[" + std::to_string(i) + "]: " + err.what());
+            }
+            out.push_back(std::move(r));
+            ++i;
+        }
+    }
+    static std::string show(const RefList<T>& l) {
+        std::string s = "[";
+        for (std::size_t i = 0; i < l.size(); ++i)
+            s += (i ? ", " : "") + FieldTraits<Ref<T>>::show(l.refs()[i]);
+        return s + "]";
+    }
+    static void remap(RefList<T>& l, const Remap& m) {
+        for (auto& r : l.refs()) FieldTraits<Ref<T>>::remap(r, m);
+    }
+    static void label(RefList<T>& l, const std::string* lab) { l.set_label(lab); }
+};
+
+template <class T>
+struct FieldTraits<List<T>> {
+    static void bind(List<T>& out, const Value& v, Binder& b) {
+        if (!v.is_array()) throw_field(std::string("expected a list, found ") + v.kind());
+        out.items().clear();
+        std::size_t i = 0;
+        for (auto& e : v.as_array()) {
+            T t{};
+            try {
+                FieldTraits<T>::bind(t, e, b);
+            } catch (const SceneError& err) {
+                throw_field("[" + std::to_string(i) + "]: " + err.what());
+            }
+            out.items().push_back(std::move(t));
+            ++i;
+        }
+    }
+    static std::string show(const List<T>& l) {
+        std::string s = "[";
+        for (std::size_t i = 0; i < l.size(); ++i)
+            s += (i ? ", " : "") + FieldTraits<T>::show(l.items()[i]);
+        return s + "]";
+    }
+    static void remap(List<T>& l, const Remap& m) {
+        for (auto& e : l.items()) FieldTraits<T>::remap(e, m);
+    }
+    static void label(List<T>& l, const std::string* lab) { l.set_label(lab); }
+};
+
+template <class T>
+struct FieldTarget<Ref<T>> {
+    static Object* at(const Ref<T>& r, int index) {
+        return index < 0 && r.present() ? FieldTraits<Ref<T>>::target(r) : nullptr;
+    }
+};
+template <class T>
+struct FieldTarget<RefList<T>> {
+    static Object* at(const RefList<T>& l, int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= l.size()) return nullptr;
+        auto& r = l.refs()[index];
+        return r.present() ? FieldTraits<Ref<T>>::target(r) : nullptr;
+    }
+};
+
+template <class T>
+class ClassBuilder {
+  public:
+    explicit ClassBuilder(ClassDesc& d) : d_(d) {}
+
+    template <class M>
+    ClassBuilder& field(std::string name, M T::*member) {
+        FieldDesc& f = d_.fields.emplace_back();
+        f.label = d_.name + "." + name;
+        f.name = std::move(name);
+        const std::string* label = &f.label;
+        f.bind = [member, label](Component& c, const Value& v, Binder& b) {
+            try {
+                FieldTraits<M>::bind(static_cast<T&>(c).*member, v, b);
+            } catch (const SceneError& e) {
+                throw SceneError("field " + *label + ": " + e.what());
+            }
+        };
+        f.show = [member](const Component& c) {
+            return FieldTraits<M>::show(static_cast<const T&>(c).*member);
+        };
+        f.set_label = [member, label](Component& c) {
+            FieldTraits<M>::label(static_cast<T&>(c).*member, label);
+        };
+        f.remap = [member](Component& c, const Remap& m) {
+            FieldTraits<M>::remap(static_cast<T&>(c).*member, m);
+        };
+        f.object_at = [member](const Component& c, int index) {
+            return FieldTarget<M>::at(static_cast<const T&>(c).*member, index);
+        };
+        return *this;
+    }
+    ClassBuilder& op(std::string name, void (T::*fn)()) {
+        d_.ops.push_back(
+            {std::move(name), false, [fn](Component& c, int) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    ClassBuilder& op(std::string name, void (T::*fn)(int)) {
+        d_.ops.push_back(
+            {std::move(name), true, [fn](Component& c, int a) { (static_cast<T&>(c).*fn)(a); }});
+        return *this;
+    }
+    ClassBuilder& seq(std::string name, Seq (T::*fn)()) {
+        d_.seqs.push_back(
+            {std::move(name), [fn](Component& c) { return (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+
+  private:
+    ClassDesc& d_;
+};
+
+// Registers class T under `name`; T::describe(ClassBuilder<T>&) lists its members.
+template <class T>
+ClassDesc& register_class(ClassRegistry& reg, std::string name) {
+    ClassDesc& d = reg.add(std::move(name));
+    d.make = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    ClassBuilder<T> b(d);
+    T::describe(b);
+    return d;
+}
+
+}  // namespace slog

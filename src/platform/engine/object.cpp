@@ -1,0 +1,344 @@
+#include "platform/engine/object.h"
+
+#include "platform/engine/class_desc.h"
+#include "platform/engine/runtime.h"
+
+namespace slog {
+
+void throw_missing(const std::string* label, bool destroyed) {
+    std::string l = label ? *label : std::string("reference");
+    throw SceneError(l + (destroyed ? " has been destroyed" : " is not set"));
+}
+
+void throw_index(const std::string* label, std::size_t i, std::size_t size) {
+    std::string l = label ? *label : std::string("list");
+    throw SceneError(l + "[" + std::to_string(i) + "] is past the end (" + std::to_string(size) +
+                     (size == 1 ? " entry)" : " entries)"));
+}
+
+Runtime& Component::runtime() const {
+    return object_->runtime();
+}
+
+// ---- Behaviour --------------------------------------------------------------------------
+
+void Behaviour::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    Object& o = object();
+    if (!o.live_ || !o.active()) return;
+    if (on) {
+        if (!awoken_) {
+            awoken_ = true;
+            runtime().guard([&] { awake(); });
+        }
+        runtime().guard([&] { on_enable(); });
+    } else if (awoken_) {
+        runtime().guard([&] { on_disable(); });
+    }
+}
+
+bool Behaviour::active_and_enabled() const {
+    return enabled_ && object().active() && !object().destroyed();
+}
+
+void Behaviour::start_sequence(Seq seq, std::string_view name) {
+    runtime().start_sequence(*this, std::move(seq), name);
+}
+
+bool Behaviour::start_sequence(std::string_view name) {
+    const SeqDesc* s = desc() ? desc()->seq(name) : nullptr;
+    if (!s) {
+        runtime().log_error("Coroutine '" + std::string(name) + "' couldn't be started: " +
+                            (desc() ? desc()->name : std::string("this class")) +
+                            " has no sequence of that name");
+        return false;
+    }
+    runtime().start_sequence(*this, s->make(*this), name);
+    return true;
+}
+
+void Behaviour::stop_all_sequences() {
+    runtime().stop_sequences(*this);
+}
+void Behaviour::invoke(std::string_view op, double seconds) {
+    runtime().invoke(*this, op, seconds);
+}
+void Behaviour::cancel_invoke(std::string_view op) {
+    runtime().cancel_invoke(*this, op);
+}
+
+void Behaviour::attach(Runtime& rt) {
+    rt.behaviours().push_back(this);
+}
+void Behaviour::detach(Runtime& rt) {
+    for (auto& b : rt.behaviours())
+        if (b == this) b = nullptr;
+    rt.behaviours_dirty_ = true;
+}
+
+// ---- Object ----------------------------------------------------------------------------
+
+Object::Object(Runtime& rt, Scene& scene, std::string name)
+    : rt_(&rt), scene_(&scene), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+void Object::set_active(bool on) {
+    if (active_self_ == on) return;
+    active_self_ = on;
+    if (!live_ || destroyed()) return;
+    if (rt_->tracing()) rt_->trace("active", path() + " " + fmt_bool(on));
+    std::vector<Object*> changed;
+    refresh_active(parent_ ? parent_->active_ : true, changed);
+    for (Object* o : changed) {
+        if (o->destroyed()) continue;
+        if (o->active_)
+            rt_->object_activated(*o);
+        else
+            rt_->object_deactivated(*o);
+    }
+}
+
+void Object::refresh_active(bool parent_active, std::vector<Object*>& changed) {
+    bool now = parent_active && active_self_;
+    if (now == active_) return;
+    active_ = now;
+    changed.push_back(this);
+    for (Object* c : children_) c->refresh_active(now, changed);
+}
+
+Object& Object::first_child() const {
+    if (children_.empty()) throw SceneError("object '" + local_path() + "' has no child");
+    return *children_.front();
+}
+
+void Object::set_parent(Object* p) {
+    if (parent_)
+        std::erase(parent_->children_, this);
+    else
+        std::erase(scene_->roots_, this);
+    parent_ = p;
+    if (p)
+        p->children_.push_back(this);
+    else
+        scene_->roots_.push_back(this);
+}
+
+Vec3 Object::position() const {
+    if (!parent_) return local_pos_;
+    return parent_->position() + parent_->rotation().rotate(local_pos_);
+}
+
+Quat Object::rotation() const {
+    if (!parent_) return local_rot_;
+    return parent_->rotation() * local_rot_;
+}
+
+void Object::move_to(Vec3 p) {
+    if (!parent_) {
+        local_pos_ = p;
+        return;
+    }
+    Quat inv = parent_->rotation();
+    inv.x = -inv.x, inv.y = -inv.y, inv.z = -inv.z;
+    local_pos_ = inv.rotate(p - parent_->position());
+}
+
+void Object::set_position(Vec3 p) {
+    move_to(p);
+    if (rt_->tracing() && live_)
+        rt_->trace("place", path() + " " + fmt_num(p.x) + " " + fmt_num(p.y) + " " + fmt_num(p.z));
+}
+
+void Object::set_rotation(Quat q) {
+    if (!parent_) {
+        local_rot_ = q;
+        return;
+    }
+    Quat inv = parent_->rotation();
+    inv.x = -inv.x, inv.y = -inv.y, inv.z = -inv.z;
+    local_rot_ = inv * q;
+}
+
+Component* Object::get(std::string_view class_name) const {
+    for (auto& c : components_)
+        if (c->desc() && c->desc()->name == class_name) return c.get();
+    return nullptr;
+}
+
+Component& Object::add(std::unique_ptr<Component> c, const ClassDesc* desc) {
+    c->object_ = this;
+    if (desc) c->desc_ = desc;
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    if (live_) {
+        ref.attach(*rt_);
+        if (active_)
+            if (auto* b = dynamic_cast<Behaviour*>(&ref)) {
+                b->awoken_ = true;
+                rt_->guard([&] { b->awake(); });
+                if (b->enabled_) rt_->guard([&] { b->on_enable(); });
+            }
+    }
+    return ref;
+}
+
+std::string Object::local_path() const {
+    if (!parent_) return name_;
+    return parent_->local_path() + "/" + name_;
+}
+
+std::string Object::path() const {
+    return scene_->name() + ":" + local_path();
+}
+
+// ---- Scene -----------------------------------------------------------------------------
+
+Object& Scene::create(std::string name, Object* parent) {
+    auto o = std::make_unique<Object>(*rt_, *this, std::move(name));
+    Object& ref = *o;
+    objects_.push_back(std::move(o));
+    ref.parent_ = parent;
+    (parent ? parent->children_ : roots_).push_back(&ref);
+    return ref;
+}
+
+Object& Scene::create_template(std::string name, Object* parent) {
+    auto o = std::make_unique<Object>(*rt_, *this, std::move(name));
+    Object& ref = *o;
+    templates_.push_back(std::move(o));
+    ref.parent_ = parent;
+    (parent ? parent->children_ : template_roots_).push_back(&ref);
+    return ref;
+}
+
+Object* Scene::find_in(std::span<Object* const> roots, std::string_view path) {
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view head = path.substr(0, slash);
+        Object* next = nullptr;
+        for (Object* o : roots)
+            if (o->name() == head && !o->destroyed()) {
+                next = o;
+                break;
+            }
+        if (!next) return nullptr;
+        if (slash == std::string_view::npos) return next;
+        path.remove_prefix(slash + 1);
+        roots = next->children();
+    }
+    return nullptr;
+}
+
+Object* Scene::find(std::string_view path) const {
+    return find_in(roots_, path);
+}
+Object* Scene::find_template(std::string_view path) const {
+    return find_in(template_roots_, path);
+}
+
+// ---- class descriptions ----------------------------------------------------------------
+
+const FieldDesc* ClassDesc::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+const OpDesc* ClassDesc::op(std::string_view n) const {
+    for (auto& o : ops)
+        if (o.name == n) return &o;
+    return nullptr;
+}
+const SeqDesc* ClassDesc::seq(std::string_view n) const {
+    for (auto& s : seqs)
+        if (s.name == n) return &s;
+    return nullptr;
+}
+
+std::unique_ptr<Component> ClassDesc::create() const {
+    auto c = make();
+    c->desc_ = this;
+    for (auto& f : fields) f.set_label(*c);
+    return c;
+}
+
+ClassDesc& ClassRegistry::add(std::string name) {
+    auto d = std::make_unique<ClassDesc>();
+    d->name = name;
+    auto& ref = *d;
+    classes_[std::move(name)] = std::move(d);
+    return ref;
+}
+
+const ClassDesc* ClassRegistry::find(std::string_view name) const {
+    auto it = classes_.find(name);
+    return it == classes_.end() ? nullptr : it->second.get();
+}
+
+void call_by_name(Component& c, std::string_view name, std::optional<int> arg) {
+    const ClassDesc* d = c.desc();
+    std::string cls = d ? d->name : std::string("component");
+    if (d) {
+        if (const OpDesc* op = d->op(name)) {
+            op->call(c, arg.value_or(0));
+            return;
+        }
+        if (d->seq(name)) {
+            auto* b = dynamic_cast<Behaviour*>(&c);
+            if (b) {
+                b->start_sequence(name);
+                return;
+            }
+        }
+    }
+    throw SceneError(cls + " has no operation '" + std::string(name) + "'");
+}
+
+void throw_field(const std::string& what) {
+    throw SceneError(what);
+}
+
+Object& bind_object(const Value& v, Binder& b) {
+    if (!v.is_string())
+        throw_field(std::string("expected an object path or null, found ") + v.kind());
+    Object* o = b.find(v.as_string());
+    if (!o) throw_field("no object '" + v.as_string() + "'");
+    return *o;
+}
+
+std::string show_object(const Object* o, bool alive) {
+    if (!o) return "none";
+    return o->path() + (alive ? "" : " (destroyed)");
+}
+
+template <class T>
+std::string FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>>::show(const T& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return fmt_bool(v);
+    else if constexpr (std::is_integral_v<T>)
+        return std::to_string(v);
+    else
+        return fmt_num(v);
+}
+template struct FieldTraits<bool>;
+template struct FieldTraits<int>;
+template struct FieldTraits<float>;
+template struct FieldTraits<double>;
+
+void FieldTraits<Vec3>::bind(Vec3& out, const Value& v, Binder&) {
+    if (!v.is_array() || v.as_array().size() != 3)
+        throw_field(std::string("expected [x, y, z], found ") + v.kind());
+    float f[3];
+    for (int i = 0; i < 3; ++i) {
+        auto& e = v.as_array()[i];
+        if (!e.is_number()) throw_field("expected [x, y, z] of numbers");
+        f[i] = static_cast<float>(e.as_number());
+    }
+    out = {f[0], f[1], f[2]};
+}
+std::string FieldTraits<Vec3>::show(const Vec3& v) {
+    return "[" + fmt_num(v.x) + ", " + fmt_num(v.y) + ", " + fmt_num(v.z) + "]";
+}
+
+}  // namespace slog

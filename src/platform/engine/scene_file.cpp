@@ -1,0 +1,406 @@
+#include "platform/engine/scene_file.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "platform/engine/components.h"
+#include "platform/engine/runtime.h"
+#include "platform/store/store.h"
+
+namespace slog {
+
+namespace {
+
+Value from_json(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::boolean:
+            return Value(j.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            return Value(j.get<double>());
+        case nlohmann::json::value_t::string:
+            return Value(j.get<std::string>());
+        case nlohmann::json::value_t::array: {
+            Value::Array a;
+            a.reserve(j.size());
+            for (auto& e : j) a.push_back(from_json(e));
+            return Value(std::move(a));
+        }
+        case nlohmann::json::value_t::object: {
+            Value::Object o;
+            for (auto& [k, v] : j.items()) o.emplace(k, from_json(v));
+            return Value(std::move(o));
+        }
+        default:
+            return Value();
+    }
+}
+
+// Collects problems (check) or throws the first (loading).
+struct Problems {
+    std::vector<std::string>* list;
+    std::string where;
+    void add(const std::string& at, const std::string& what) {
+        std::string msg = where + ": " + (at.empty() ? "" : at + ": ") + what;
+        if (!list) throw SceneError(msg);
+        list->push_back(msg);
+    }
+};
+
+struct PendingFields {
+    Component* comp;
+    const Value* fields;
+    std::string at;
+};
+
+class SceneBinder : public Binder {
+  public:
+    explicit SceneBinder(Scene& s) : s_(s) {}
+    Object* find(std::string_view path) override {
+        if (!path.empty() && path[0] == '@') return s_.find_template(path.substr(1));
+        return s_.find(path);
+    }
+
+  private:
+    Scene& s_;
+};
+
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name", "tag", "active", "position", "rotation", "visual", "ui", "components", "children"};
+
+bool read_vec3(const Value& v, Vec3& out) {
+    if (!v.is_array() || v.as_array().size() != 3) return false;
+    for (auto& e : v.as_array())
+        if (!e.is_number()) return false;
+    auto& a = v.as_array();
+    out = {float(a[0].as_number()), float(a[1].as_number()), float(a[2].as_number())};
+    return true;
+}
+
+class Builder {
+  public:
+    Builder(Runtime& rt, Scene& scene, Problems& p) : rt_(rt), scene_(scene), p_(p) {}
+
+    void object(const Value& v, Object* parent, bool templ, const std::string& parent_path) {
+        std::string at = parent_path.empty() ? "object #" + std::to_string(count_) : parent_path;
+        ++count_;
+        if (!v.is_object()) return p_.add(at, "expected an object, found " + std::string(v.kind()));
+        const Value* name = v.find("name");
+        if (!name || !name->is_string() || name->as_string().empty() ||
+            name->as_string().find('/') != std::string::npos)
+            return p_.add(at, "object needs a \"name\" without '/'");
+        std::string path =
+            parent_path.empty() ? name->as_string() : parent_path + "/" + name->as_string();
+        if (templ && parent_path.empty()) path = "@" + path;
+        at = "object '" + path + "'";
+        for (auto& [k, _] : v.as_object())
+            if (!kObjectKeys.count(k)) p_.add(at, "unknown key \"" + k + "\"");
+        Object& o = templ ? scene_.create_template(name->as_string(), parent)
+                          : scene_.create(name->as_string(), parent);
+        if (const Value* t = v.find("tag")) {
+            if (t->is_string())
+                o.set_tag(t->as_string());
+            else
+                p_.add(at, "\"tag\" must be a string");
+        }
+        if (const Value* a = v.find("active")) {
+            if (a->is_bool())
+                o.set_active(a->as_bool());
+            else
+                p_.add(at, "\"active\" must be true or false");
+        }
+        Vec3 pos, rot;
+        if (const Value* pv = v.find("position")) {
+            if (read_vec3(*pv, pos))
+                o.set_local_position(pos);
+            else
+                p_.add(at, "\"position\" must be [x, y, z]");
+        }
+        if (const Value* rv = v.find("rotation")) {
+            if (read_vec3(*rv, rot))
+                o.set_local_rotation(Quat::euler(rot.x, rot.y, rot.z));
+            else
+                p_.add(at, "\"rotation\" must be [x, y, z] in degrees");
+        }
+        const Value* visual = v.find("visual");
+        const Value* ui = v.find("ui");
+        if (visual || ui) {
+            for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
+            Value::Object vo;
+            if (visual) vo.emplace("visual", *visual);
+            if (ui) vo.emplace("ui", *ui);
+            o.set_visual(Value(std::move(vo)));
+        }
+        if (const Value* cs = v.find("components")) {
+            if (!cs->is_array()) {
+                p_.add(at, "\"components\" must be a list");
+            } else {
+                for (auto& c : cs->as_array()) component(o, c, at);
+            }
+        }
+        if (const Value* ch = v.find("children")) {
+            if (!ch->is_array()) return p_.add(at, "\"children\" must be a list");
+            for (auto& c : ch->as_array()) object(c, &o, templ, path);
+        }
+    }
+
+    void component(Object& o, const Value& c, const std::string& at) {
+        const Value* type = c.find("type");
+        if (!type || !type->is_string()) return p_.add(at, "component needs a \"type\"");
+        const ClassDesc* d = rt_.classes().find(type->as_string());
+        if (!d) return p_.add(at, "unknown component type '" + type->as_string() + "'");
+        for (auto& [k, _] : c.as_object())
+            if (k != "type" && k != "fields" && k != "enabled")
+                p_.add(at, d->name + ": unknown key \"" + k + "\"");
+        Component& comp = o.add(d->create(), d);
+        if (const Value* en = c.find("enabled")) {
+            if (auto* b = dynamic_cast<Behaviour*>(&comp); b && en->is_bool())
+                b->set_enabled(en->as_bool());
+            else
+                p_.add(at, d->name + ": \"enabled\" must be true or false on a behaviour");
+        }
+        if (const Value* f = c.find("fields")) {
+            if (!f->is_object()) return p_.add(at, d->name + ": \"fields\" must be an object");
+            pending_.push_back({&comp, f, at});
+        }
+    }
+
+    void bind_all() {
+        SceneBinder binder(scene_);
+        for (auto& pf : pending_) {
+            const ClassDesc* d = pf.comp->desc();
+            for (auto& [k, v] : pf.fields->as_object()) {
+                const FieldDesc* fd = d->field(k);
+                if (!fd) {
+                    p_.add(pf.at,
+                           "field " + d->name + "." + k + ": " + d->name + " has no such field");
+                    continue;
+                }
+                try {
+                    fd->bind(*pf.comp, v, binder);
+                } catch (const SceneError& e) {
+                    p_.add(pf.at, e.what());
+                }
+            }
+        }
+    }
+
+    // Buttons and zone events name operations: each must exist on the class it targets.
+    void check_calls() {
+        auto check = [&](const std::string& at, Object* target, const std::string& cls,
+                         const std::string& op, bool has_arg) {
+            if (!target) return;
+            Component* c = target->get(cls);
+            if (!c) return p_.add(at, "'" + target->local_path() + "' has no component " + cls);
+            const OpDesc* o = c->desc()->op(op);
+            if (!o && !c->desc()->seq(op))
+                return p_.add(at, cls + " has no operation '" + op + "'");
+            if (o && has_arg && !o->takes_int) p_.add(at, cls + "." + op + " takes no argument");
+        };
+        for (auto& pf : pending_) {
+            if (auto* b = dynamic_cast<Button*>(pf.comp)) {
+                for (auto& bnd : b->onClick)
+                    if (!bnd.component.empty())
+                        check(pf.at + ": Button.onClick", bnd.target.raw(), bnd.component, bnd.op,
+                              bnd.arg.has_value());
+            } else if (auto* z = dynamic_cast<ZoneEvent*>(pf.comp)) {
+                check(pf.at + ": ZoneEvent", z->target.raw(), z->component, z->op, z->has_arg);
+            }
+        }
+    }
+
+  private:
+    Runtime& rt_;
+    Scene& scene_;
+    Problems& p_;
+    std::vector<PendingFields> pending_;
+    int count_ = 0;
+};
+
+std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& where,
+                             int build_index, const std::string& expected_name,
+                             std::vector<std::string>* problems) {
+    Problems p{problems, where};
+    if (!doc.is_object()) {
+        p.add("", "a scene file must hold an object");
+        return nullptr;
+    }
+    std::string name = expected_name;
+    const Value* n = doc.find("name");
+    if (!n || !n->is_string()) {
+        p.add("", "scene needs a \"name\"");
+    } else if (!expected_name.empty() && n->as_string() != expected_name) {
+        p.add("", "scene is named \"" + n->as_string() + "\" but its file is \"" + expected_name +
+                      ".json\"");
+    } else {
+        name = n->as_string();
+    }
+    for (auto& [k, _] : doc.as_object())
+        if (k != "name" && k != "objects" && k != "templates")
+            p.add("", "unknown key \"" + k + "\"");
+    auto scene = rt.make_scene(name, build_index);
+    Builder b(rt, *scene, p);
+    for (const char* key : {"templates", "objects"}) {
+        const Value* list = doc.find(key);
+        if (!list) continue;
+        if (!list->is_array()) {
+            p.add("", std::string("\"") + key + "\" must be a list");
+            continue;
+        }
+        for (auto& o : list->as_array()) b.object(o, nullptr, key[0] == 't', "");
+    }
+    b.bind_all();
+    b.check_calls();
+    return scene;
+}
+
+}  // namespace
+
+Value parse_json(const std::string& text, const std::string& where) {
+    try {
+        return from_json(nlohmann::json::parse(text));
+    } catch (const nlohmann::json::parse_error& e) {
+        std::size_t line = 1, pos = std::min<std::size_t>(e.byte, text.size());
+        for (std::size_t i = 0; i + 1 < pos; ++i)
+            if (text[i] == '\n') ++line;
+        std::string msg = e.what();
+        auto cut = msg.find("]: ");
+        throw SceneError(where + ":" + std::to_string(line) + ": malformed JSON: " +
+                         (cut == std::string::npos ? msg : msg.substr(cut + 3)));
+    }
+}
+
+Value read_json_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(file.string() + ": cannot be read");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse_json(ss.str(), file.string());
+}
+
+std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::string& where,
+                                   int build_index) {
+    return build(rt, doc, where, build_index, "", nullptr);
+}
+
+std::unique_ptr<Scene> load_scene_file(Runtime& rt, const std::filesystem::path& file,
+                                       int build_index) {
+    Value doc = read_json_file(file);
+    return build(rt, doc, file.string(), build_index, file.stem().string(), nullptr);
+}
+
+std::vector<std::string> read_build_order(const std::filesystem::path& scenes_dir) {
+    auto file = scenes_dir / "build_order.txt";
+    std::ifstream in(file);
+    if (!in) throw SceneError(file.string() + ": cannot be read");
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        names.push_back(line);
+    }
+    return names;
+}
+
+std::vector<std::string> check_scene_file(const ClassRegistry& classes,
+                                          const std::filesystem::path& file) {
+    std::vector<std::string> problems;
+    MemoryStore store;
+    Runtime::Config cfg;
+    cfg.classes = &classes;
+    cfg.store = &store;
+    Runtime rt(cfg);
+    try {
+        Value doc = read_json_file(file);
+        build(rt, doc, file.string(), 0, file.stem().string(), &problems);
+    } catch (const SceneError& e) {
+        problems.push_back(e.what());
+    }
+    return problems;
+}
+
+namespace {
+
+const std::set<std::string, std::less<>> kShapes = {
+    "box",  "cylinder", "sphere", "cone",   "wheel",   "truck", "bus", "tree",
+    "rock", "building", "tunnel", "walker", "terrain", "water", "none"};
+
+bool is_color(const Value& v) {
+    if (!v.is_string()) return false;
+    const std::string& s = v.as_string();
+    if (s.size() != 7 && s.size() != 9) return false;
+    if (s[0] != '#') return false;
+    return s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+}
+
+bool numbers(const Value& v, std::size_t n) {
+    if (!v.is_array() || v.as_array().size() != n) return false;
+    for (auto& e : v.as_array())
+        if (!e.is_number()) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
+    std::vector<std::string> out;
+    if (!visual.is_null()) {
+        if (!visual.is_object()) {
+            out.push_back("\"visual\" must be an object");
+        } else {
+            const Value* shape = visual.find("shape");
+            if (!shape || !shape->is_string() || !kShapes.count(shape->as_string()))
+                out.push_back("visual: unknown or missing \"shape\"");
+            for (auto& [k, v] : visual.as_object()) {
+                if (k == "shape") continue;
+                if (k == "size") {
+                    if (!numbers(v, 3)) out.push_back("visual: \"size\" must be [x, y, z]");
+                } else if (k == "color") {
+                    if (!is_color(v)) out.push_back("visual: \"color\" must be \"#RRGGBB[AA]\"");
+                } else if (k == "cell" || k == "height" || k == "seed") {
+                    if (!v.is_number()) out.push_back("visual: \"" + k + "\" must be a number");
+                } else if (k == "roads" || k == "mud" || k == "water") {
+                    std::size_t n = k == "roads" ? 2 : 3;
+                    bool ok = v.is_array();
+                    if (ok)
+                        for (auto& e : v.as_array()) ok = ok && numbers(e, n);
+                    if (!ok)
+                        out.push_back("visual: \"" + k + "\" must be a list of " +
+                                      (n == 2 ? "[x, z]" : "[x, z, radius]"));
+                } else {
+                    out.push_back("visual: unknown key \"" + k + "\"");
+                }
+            }
+        }
+    }
+    if (ui) {
+        if (!ui->is_object()) {
+            out.push_back("\"ui\" must be an object");
+            return out;
+        }
+        for (auto& [k, v] : ui->as_object()) {
+            if (k == "anchor" || k == "rect") {
+                if (!numbers(v, 4)) out.push_back("ui: \"" + k + "\" must be 4 numbers");
+            } else if (k == "color" || k == "text_color") {
+                if (!is_color(v)) out.push_back("ui: \"" + k + "\" must be \"#RRGGBB[AA]\"");
+            } else if (k == "text_size") {
+                if (!v.is_number()) out.push_back("ui: \"text_size\" must be a number");
+            } else if (k == "align") {
+                if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
+                                       v.as_string() != "right"))
+                    out.push_back("ui: \"align\" must be left, center or right");
+            } else if (k == "image") {
+                if (!v.is_string()) out.push_back("ui: \"image\" must be a name");
+            } else {
+                out.push_back("ui: unknown key \"" + k + "\"");
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace slog

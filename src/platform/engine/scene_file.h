@@ -1,0 +1,50 @@
+#pragma once
+// Scene files (JSON): objects with their components and fields, bound by name through the class
+// descriptions, plus optional visual data that the headless core carries but never reads.
+//
+// {"name": "SampleScene",
+//  "objects": [{"name": "Canvas", "tag": "Untagged", "active": true,
+//               "position": [0, 0, 0], "rotation": [0, 0, 0],      // euler degrees
+//               "visual": {...}, "ui": {...},
+//               "components": [{"type": "GamePlay1", "fields": {"UI101": "Canvas/UI101"}}],
+//               "children": [...]}],
+//  "templates": [...same shape...]}
+//
+// Reference fields hold the object's path from the scene root ("Canvas/UI101"); a path starting
+// with "@" names a template ("@Terrain"); null leaves the reference unset. A field typed as a
+// component takes the path of the object that carries it.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/scene.h"
+#include "platform/engine/value.h"
+
+namespace slog {
+
+class Runtime;
+class ClassRegistry;
+
+// Parses JSON text into a Value; throws SceneError naming `where` and the line.
+Value parse_json(const std::string& text, const std::string& where);
+Value read_json_file(const std::filesystem::path& file);
+
+// Builds the scene (objects not yet live). Throws SceneError naming the file, the object path and
+// the field.
+std::unique_ptr<Scene> load_scene_file(Runtime& rt, const std::filesystem::path& file,
+                                       int build_index);
+std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::string& where,
+                                   int build_index);
+
+// The build order: one scene name per line ("# " comments and blank lines skipped); the scene of
+// name N is the file "N.json" beside it.
+std::vector<std::string> read_build_order(const std::filesystem::path& scenes_dir);
+
+// Every problem of one scene file, without stopping at the first: "file: object: field: what".
+std::vector<std::string> check_scene_file(const ClassRegistry& classes,
+                                          const std::filesystem::path& file);
+
+// Validates an object's visual data; returns problems (empty when fine).
+std::vector<std::string> check_visual(const Value& visual, const Value* ui);
+
+}  // namespace slog

@@ -1,0 +1,147 @@
+#include "platform/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/runtime.h"
+
+namespace slog {
+
+void RigidBody::describe(ClassBuilder<RigidBody>& b) {
+    b.field("drag", &RigidBody::drag_)
+        .field("size", &RigidBody::size)
+        .field("isKinematic", &RigidBody::is_kinematic);
+}
+
+void RigidBody::set_drag(float d) {
+    drag_ = d;
+    Runtime& rt = runtime();
+    if (rt.tracing()) rt.trace("drag", object().path() + " " + fmt_num(d));
+}
+
+void RigidBody::attach(Runtime& rt) {
+    rt.physics().add(this);
+}
+void RigidBody::detach(Runtime& rt) {
+    rt.physics().remove(this);
+}
+
+void BoxZone::describe(ClassBuilder<BoxZone>& b) {
+    b.field("size", &BoxZone::size).field("center", &BoxZone::center);
+}
+
+bool BoxZone::contains(Vec3 p, Vec3 h) const {
+    Vec3 c = object().position() + center;
+    return std::abs(p.x - c.x) <= size.x * 0.5f + h.x &&
+           std::abs(p.y - c.y) <= size.y * 0.5f + h.y && std::abs(p.z - c.z) <= size.z * 0.5f + h.z;
+}
+
+void BoxZone::attach(Runtime& rt) {
+    rt.physics().add(this);
+}
+void BoxZone::detach(Runtime& rt) {
+    rt.physics().remove(this);
+}
+
+void Physics::remove(RigidBody* b) {
+    std::replace(bodies_.begin(), bodies_.end(), b, static_cast<RigidBody*>(nullptr));
+    for (auto& c : contacts_)
+        if (c.body == b) c.body = nullptr;
+}
+
+void Physics::remove(BoxZone* z) {
+    std::replace(zones_.begin(), zones_.end(), z, static_cast<BoxZone*>(nullptr));
+    for (auto& c : contacts_)
+        if (c.zone == z) c.zone = nullptr;  // a destroyed zone reports no leave
+}
+
+void Physics::compact() {
+    std::erase(bodies_, nullptr);
+    std::erase(zones_, nullptr);
+    std::erase_if(contacts_, [](auto& c) { return !c.body || !c.zone; });
+}
+
+namespace {
+
+template <class F>
+void to_behaviours(Runtime& rt, Object& o, F&& f) {
+    for (std::size_t i = 0; i < o.components().size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            b && b->active_and_enabled())
+            rt.guard([&] { f(*b); });
+}
+
+}  // namespace
+
+void Physics::report(Runtime& rt, Object& body, Object& zone, int kind) {
+    if (kind == 0 && rt.tracing()) rt.trace("enter", body.path() + " " + zone.path());
+    if (kind == 2 && rt.tracing()) rt.trace("leave", body.path() + " " + zone.path());
+    auto deliver = [&](Object& self, Object& other) {
+        to_behaviours(rt, self, [&](Behaviour& b) {
+            if (kind == 0)
+                b.on_trigger_enter(other);
+            else if (kind == 1)
+                b.on_trigger_stay(other);
+            else
+                b.on_trigger_exit(other);
+        });
+    };
+    deliver(body, zone);
+    if (!zone.destroyed()) deliver(zone, body);
+}
+
+void Physics::step(Runtime& rt, float dt) {
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        RigidBody* b = bodies_[i];
+        if (!b || b->is_kinematic || !b->object().active()) continue;
+        b->velocity = b->velocity * (1.0f / (1.0f + b->drag_ * dt));
+        Object& o = b->object();
+        o.move_to(o.position() + b->velocity * dt);
+    }
+    for (auto& c : contacts_) c.seen = c.fresh = false;
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        RigidBody* b = bodies_[i];
+        if (!b || !b->object().active()) continue;
+        Vec3 p = b->object().position();
+        Vec3 h = b->size * 0.5f;
+        for (std::size_t j = 0; j < zones_.size(); ++j) {
+            BoxZone* z = zones_[j];
+            if (!z || !z->object().active() || !z->contains(p, h)) continue;
+            auto it = std::find_if(contacts_.begin(), contacts_.end(),
+                                   [&](auto& c) { return c.body == b && c.zone == z; });
+            if (it != contacts_.end()) {
+                it->seen = true;
+                continue;
+            }
+            contacts_.push_back({b, z, true, true});
+            report(rt, b->object(), z->object(), 0);
+            if (!bodies_[i]) break;  // the body went away in its own callback
+        }
+    }
+    // Stay for every contact still overlapping, then leave for those that ended. Contacts whose
+    // body or zone was destroyed or deactivated end silently.
+    std::size_t n = contacts_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        Contact c = contacts_[k];
+        if (!c.body || !c.zone) continue;
+        bool alive = c.body->object().active() && c.zone->object().active();
+        if (!alive) {
+            contacts_[k].body = nullptr;
+            continue;
+        }
+        if (c.seen) {
+            if (!c.fresh) report(rt, c.body->object(), c.zone->object(), 1);
+        } else {
+            contacts_[k].body = nullptr;
+            report(rt, c.body->object(), c.zone->object(), 2);
+        }
+    }
+    compact();
+}
+
+void register_physics_classes(ClassRegistry& reg) {
+    register_class<RigidBody>(reg, "RigidBody");
+    register_class<BoxZone>(reg, "BoxZone");
+}
+
+}  // namespace slog

@@ -27,6 +27,7 @@ void Behaviour::set_enabled(bool on) {
     enabled_ = on;
     Object& o = object();
     if (!o.live_ || !o.active()) return;
+    runtime().maybe_unstarted_ = true;
     if (on) {
         if (!awoken_) {
             awoken_ = true;
@@ -125,17 +126,20 @@ void Object::set_parent(Object* p) {
         scene_->roots_.push_back(this);
 }
 
-Vec3 Object::position() const {
-    if (!parent_) return local_pos_;
-    return parent_->position() + parent_->rotation().rotate(local_pos_);
-}
-
-Quat Object::rotation() const {
-    if (!parent_) return local_rot_;
-    return parent_->rotation() * local_rot_;
+void Object::update_world() const {
+    if (!parent_) {
+        world_pos_ = local_pos_;
+        world_rot_ = local_rot_;
+    } else {
+        Quat pr = parent_->rotation();
+        world_pos_ = parent_->position() + pr.rotate(local_pos_);
+        world_rot_ = pr * local_rot_;
+    }
+    world_stale_ = false;
 }
 
 void Object::move_to(Vec3 p) {
+    mark_moved();
     if (!parent_) {
         local_pos_ = p;
         return;
@@ -152,6 +156,7 @@ void Object::set_position(Vec3 p) {
 }
 
 void Object::set_rotation(Quat q) {
+    mark_moved();
     if (!parent_) {
         local_rot_ = q;
         return;

@@ -119,10 +119,22 @@ class Object {
 
     Vec3 local_position() const { return local_pos_; }
     Quat local_rotation() const { return local_rot_; }
-    void set_local_position(Vec3 p) { local_pos_ = p; }
-    void set_local_rotation(Quat q) { local_rot_ = q; }
-    Vec3 position() const;
-    Quat rotation() const;
+    void set_local_position(Vec3 p) {
+        local_pos_ = p;
+        mark_moved();
+    }
+    void set_local_rotation(Quat q) {
+        local_rot_ = q;
+        mark_moved();
+    }
+    Vec3 position() const {
+        if (world_stale_) update_world();
+        return world_pos_;
+    }
+    Quat rotation() const {
+        if (world_stale_) update_world();
+        return world_rot_;
+    }
     // Set by game code: traced as `place`.
     void set_position(Vec3 p);
     void set_rotation(Quat q);
@@ -162,6 +174,14 @@ class Object {
     friend class Scene;
     friend class Behaviour;
     void refresh_active(bool parent_active, std::vector<Object*>& changed);
+    // World transforms are cached; a stale object has only stale descendants, so marking stops
+    // at the first one already stale.
+    void mark_moved() {
+        if (world_stale_) return;
+        world_stale_ = true;
+        for (Object* c : children_) c->mark_moved();
+    }
+    void update_world() const;
 
     Runtime* rt_;
     Scene* scene_;
@@ -174,6 +194,9 @@ class Object {
     std::vector<Object*> children_;
     Vec3 local_pos_;
     Quat local_rot_;
+    mutable Vec3 world_pos_;
+    mutable Quat world_rot_;
+    mutable bool world_stale_ = true;
     std::vector<std::unique_ptr<Component>> components_;
     Value visual_;
 };

@@ -138,12 +138,12 @@ void Runtime::step(int64_t dt_us) {
     for (auto& f : posted) guard(f);
 
     physics_acc_ += dt_scaled_us_;
-    while (physics_acc_ >= kPhysicsStepUs) {
-        physics_acc_ -= kPhysicsStepUs;
+    while (physics_acc_ >= cfg_.physics_step_us) {
+        physics_acc_ -= cfg_.physics_step_us;
         for (std::size_t i = 0; i < behaviours_.size(); ++i)
             if (Behaviour* b = behaviours_[i]; b && b->started_ && b->active_and_enabled())
                 guard([&] { b->fixed_update(); });
-        physics_.step(*this, kPhysicsStepUs * 1e-6f);
+        physics_.step(*this, fixed_delta_time());
     }
 
     start_pending();
@@ -165,6 +165,8 @@ void Runtime::step(int64_t dt_us) {
 }
 
 void Runtime::start_pending() {
+    if (!maybe_unstarted_) return;  // nothing attached, enabled or activated since the last pass
+    maybe_unstarted_ = false;
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
         if (b && !b->started_ && b->active_and_enabled()) {
@@ -371,6 +373,7 @@ void Runtime::make_live(Object& root) {
 }
 
 void Runtime::object_activated(Object& o) {
+    maybe_unstarted_ = true;
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
         if (!b) continue;

@@ -116,6 +116,7 @@ class Runtime {
         Settings settings;
         TraceSink* trace = nullptr;
         Host* host = nullptr;
+        int64_t physics_step_us = kPhysicsStepUs;
     };
     explicit Runtime(Config cfg);
     ~Runtime();
@@ -127,7 +128,7 @@ class Runtime {
     double time() const { return scaled_us_ * 1e-6; }
     float delta_time() const { return dt_scaled_us_ * 1e-6f; }
     float unscaled_delta_time() const { return dt_us_ * 1e-6f; }
-    float fixed_delta_time() const { return kPhysicsStepUs * 1e-6f; }
+    float fixed_delta_time() const { return cfg_.physics_step_us * 1e-6f; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s);
     int64_t frame_count() const { return frames_; }
@@ -280,6 +281,7 @@ class Runtime {
 
     std::vector<Behaviour*> behaviours_;
     bool behaviours_dirty_ = false;
+    bool maybe_unstarted_ = false;
     Physics physics_;
     Prefs prefs_;
     Device device_;

@@ -1,0 +1,84 @@
+#pragma once
+// The persistent store: string keys to ints, for progress, purchases and settings.
+// Reads come from memory; every write is on disk before it returns.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace slog {
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+    virtual int get_int(std::string_view key) const = 0;  // absent reads 0
+    virtual bool has_key(std::string_view key) const = 0;
+    // Returns only once durable; throws StoreError on failure, leaving the value unchanged.
+    virtual void set_int(std::string_view key, int value) = 0;
+    // All land or none (a purchase writes two keys). A key given twice takes its last value.
+    virtual void set_group(std::span<const std::pair<std::string, int>> sets) = 0;
+};
+
+using StoreValues = std::map<std::string, int, std::less<>>;
+
+// Keeps nothing across runs; for tests and headless tools.
+class MemoryStore final : public Store {
+  public:
+    int get_int(std::string_view key) const override;
+    bool has_key(std::string_view key) const override;
+    void set_int(std::string_view key, int value) override;
+    void set_group(std::span<const std::pair<std::string, int>> sets) override;
+
+  private:
+    StoreValues values_;
+};
+
+class SqliteStore final : public Store {
+  public:
+    // Opens or creates the file (and its folder). A file that is not a readable store (corrupt,
+    // not SQLite, wrong schema, a value outside int) is renamed aside to "<path>.corrupt" (then
+    // ".corrupt.1", ".corrupt.2"... never overwriting anything), `on_error` gets one message
+    // naming both, and an empty store is created at `path`. Throws StoreError, naming the path,
+    // if that fails or the file cannot be opened for writing at all (locked, read-only, a folder).
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path,
+                                             std::function<void(const std::string&)> on_error);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    int get_int(std::string_view key) const override;
+    bool has_key(std::string_view key) const override;
+    void set_int(std::string_view key, int value) override;
+    void set_group(std::span<const std::pair<std::string, int>> sets) override;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    SqliteStore(std::filesystem::path path, sqlite3* db, StoreValues values);
+    void prepare();
+    template <class Sets>
+    void commit(const Sets& sets);
+
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    sqlite3_stmt* end_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    StoreValues cache_;
+};
+
+}  // namespace slog

@@ -1,0 +1,295 @@
+// The file-backed store: persistence, failed writes, crashes and unreadable files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+#include "fixture.h"
+
+namespace slog::test {
+namespace {
+
+using ::testing::HasSubstr;
+using Sets = std::vector<std::pair<std::string, int>>;
+
+constexpr const char* kSchema =
+    "CREATE TABLE ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+
+class SqliteStoreTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<SqliteStore> open() {
+        return SqliteStore::open(path, [this](const std::string& m) { errors.push_back(m); });
+    }
+    fs::path with(const std::string& suffix) const { return fs::path(path) += suffix; }
+
+    TempDir dir;
+    fs::path path = dir / "store.db";
+    std::vector<std::string> errors;
+};
+
+TEST_F(SqliteStoreTest, ReopenKeepsEveryValue) {
+    const auto& keys = awkward_keys();
+    {
+        auto s = open();
+        for (std::size_t i = 0; i < keys.size(); ++i) s->set_int(keys[i], int(i) * 1000 - 3);
+        s->set_int("coins", INT_MIN);
+        s->set_group(Sets{{"coins", INT_MAX}, {"truck.1", 1}});
+    }
+    {
+        auto s = open();
+        // keys[0] is "coins", rewritten above.
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            EXPECT_EQ(s->get_int(keys[i]), int(i) * 1000 - 3) << i;
+        EXPECT_EQ(s->get_int("coins"), INT_MAX);
+        EXPECT_EQ(s->get_int("truck.1"), 1);
+        s->set_int("truck.1", 0);
+    }
+    auto s = open();
+    EXPECT_TRUE(s->has_key("truck.1"));
+    EXPECT_EQ(s->get_int("truck.1"), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SqliteStoreTest, EmptyFileAndMissingFolderStartEmpty) {
+    write_file(path, "");  // a crash right after the file was created
+    EXPECT_FALSE(open()->has_key("coins"));
+    path = dir / "a" / "b" / "store.db";
+    open()->set_int("coins", 4);
+    EXPECT_EQ(open()->get_int("coins"), 4);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Failures that are not the file's fault: it must stay where it is, untouched.
+TEST_F(SqliteStoreTest, OpenFailureNamesPathAndMovesNothing) {
+    open()->set_int("coins", 9);
+    const std::string good = read_file(path);
+
+    struct Case {
+        const char* name;
+        std::function<fs::path()> make;  // returns the path to open
+    };
+    std::unique_ptr<RawDb> holder;
+    const Case cases[] = {
+        {"parent is a file", [&] { return path / "inner.db"; }},
+        {"path is a folder",
+         [&] {
+             fs::create_directory(dir / "folder.db");
+             return dir / "folder.db";
+         }},
+        {"locked by another program",
+         [&] {
+             holder = std::make_unique<RawDb>(path);
+             holder->exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT");
+             return path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path target = c.make();
+        try {
+            SqliteStore::open(target, [&](const std::string& m) { errors.push_back(m); });
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(target.string()));
+        }
+        EXPECT_FALSE(fs::exists(fs::path(target) += ".corrupt"));
+    }
+    holder.reset();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(open()->get_int("coins"), 9);
+}
+
+// Whether the first write or a later one fails, the group lands nowhere: not on disk and not in
+// the cache, and the store keeps working once the fault is gone.
+TEST_F(SqliteStoreTest, FailedWriteChangesNothing) {
+    struct Fault {
+        const char* name;
+        const char* install;
+        const char* remove;
+    };
+    const Fault faults[] = {
+        {"write lock held elsewhere", "BEGIN IMMEDIATE", "ROLLBACK"},
+        {"second write rejected",
+         "CREATE TRIGGER refuse BEFORE INSERT ON ints WHEN NEW.key = 'truck'"
+         " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        fs::remove(path);
+        auto s = open();
+        s->set_int("coins", 5);
+        RawDb other(path);
+        other.exec(f.install);
+        try {
+            s->set_group(Sets{{"coins", 7}, {"truck", 2}});
+            ADD_FAILURE() << "group committed";
+        } catch (const StoreError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(path.string()));
+        }
+        EXPECT_THROW(s->set_int("truck", 1), StoreError);
+        EXPECT_EQ(s->get_int("coins"), 5);
+        EXPECT_FALSE(s->has_key("truck"));
+        other.exec(f.remove);
+        s->set_int("fuel", 3);
+        s.reset();
+        s = open();
+        EXPECT_EQ(s->get_int("coins"), 5);
+        EXPECT_FALSE(s->has_key("truck"));
+        EXPECT_EQ(s->get_int("fuel"), 3);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A write that returned is on disk, even if the process dies right after.
+TEST_F(SqliteStoreTest, ValuesSurviveKillRightAfterWrite) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        char done = 'E';
+        try {
+            auto s = SqliteStore::open(path, {});
+            s->set_int("coins", 42);
+            s->set_group(Sets{{"coins", 12}, {"truck.3", 1}});
+            done = 'K';
+            if (write(fds[1], &done, 1) == 1)
+                for (;;) pause();
+        } catch (...) {
+        }
+        if (write(fds[1], &done, 1) != 1) _exit(2);
+        _exit(1);
+    }
+    close(fds[1]);
+    char got = 0;
+    ssize_t n = read(fds[0], &got, 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    ASSERT_EQ(n, 1);
+    ASSERT_EQ(got, 'K') << "child failed to write";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto s = open();
+    EXPECT_EQ(s->get_int("coins"), 12);
+    EXPECT_EQ(s->get_int("truck.3"), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- unreadable files -------------------------------------------------------------------------
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// Builds a file with raw SQLite, as some other program would.
+void make_sqlite(const fs::path& p, const std::string& sql) {
+    RawDb db(p);
+    db.exec(sql);
+}
+
+// Our own store file with the database header kept and everything after it garbage.
+void make_mangled_store(const fs::path& p) {
+    SqliteStore::open(p, {})->set_int("coins", 1);
+    std::string bytes = read_file(p);
+    ASSERT_GT(bytes.size(), 4096u);
+    bytes.replace(100, 4000, random_bytes(4000, 7));
+    write_file(p, bytes);
+}
+
+struct BadFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+class UnreadableFile : public SqliteStoreTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(UnreadableFile, IsMovedAsideAndReplacedByEmptyStore) {
+    GetParam().make(path);
+    const std::string original = read_file(path);
+    ASSERT_FALSE(original.empty());
+
+    auto s = open();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr(path.string()));
+    EXPECT_THAT(errors[0], HasSubstr(with(".corrupt").string()));
+    EXPECT_TRUE(read_file(with(".corrupt")) == original) << "moved file differs";
+    EXPECT_FALSE(s->has_key("coins"));
+    s->set_int("coins", 8);
+    s.reset();
+    EXPECT_EQ(open()->get_int("coins"), 8);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqliteStore, UnreadableFile,
+    ::testing::Values(
+        BadFile{"RandomBytes", [](const fs::path& p) { write_file(p, random_bytes(5000, 1)); }},
+        BadFile{"Text", [](const fs::path& p) { write_file(p, "coins=12\ntruck=3\n"); }},
+        BadFile{"HeaderThenGarbage",
+                [](const fs::path& p) {
+                    write_file(p, std::string("SQLite format 3", 16) + random_bytes(8192, 2));
+                }},
+        BadFile{"MangledPages", make_mangled_store},
+        BadFile{"OtherTable",
+                [](const fs::path& p) { make_sqlite(p, "CREATE TABLE coins(n INTEGER)"); }},
+        BadFile{"OtherShapeOfTable",
+                [](const fs::path& p) {
+                    make_sqlite(p,
+                                "CREATE TABLE ints(key TEXT PRIMARY KEY, value INTEGER);"
+                                "INSERT INTO ints VALUES('coins', 3)");
+                }},
+        BadFile{"ExtraTable",
+                [](const fs::path& p) {
+                    make_sqlite(p, std::string(kSchema) + "; CREATE TABLE more(x)");
+                }},
+        BadFile{"ValueAboveInt",
+                [](const fs::path& p) {
+                    make_sqlite(p,
+                                std::string(kSchema) +
+                                    "; INSERT INTO ints VALUES('coins', 1), ('big', 2147483648)");
+                }},
+        BadFile{"ValueBelowInt",
+                [](const fs::path& p) {
+                    make_sqlite(p, std::string(kSchema) +
+                                       "; INSERT INTO ints VALUES('coins', -2147483649)");
+                }},
+        BadFile{"ValueNotInteger",
+                [](const fs::path& p) {
+                    make_sqlite(p,
+                                std::string(kSchema) + "; INSERT INTO ints VALUES('coins', 'x')");
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteStoreTest, LaterUnreadableFilesNeverOverwriteEarlierOnes) {
+    write_file(path, "first");
+    write_file(with("-wal"), "first log");  // must stay with its file, not be replayed or lost
+    open();
+    write_file(path, "second");
+    open();
+    write_file(with(".corrupt.2-journal"), "unrelated");  // the whole name set must be free
+    write_file(path, "third");
+    open();
+
+    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(read_file(with(".corrupt")), "first");
+    EXPECT_EQ(read_file(with(".corrupt-wal")), "first log");
+    EXPECT_EQ(read_file(with(".corrupt.1")), "second");
+    EXPECT_FALSE(fs::exists(with(".corrupt.2")));
+    EXPECT_EQ(read_file(with(".corrupt.2-journal")), "unrelated");
+    EXPECT_EQ(read_file(with(".corrupt.3")), "third");
+}
+
+}  // namespace
+}  // namespace slog::test

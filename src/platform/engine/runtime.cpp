@@ -10,14 +10,14 @@ namespace slog {
 
 std::string fmt_num(float v) {
     if (v == 0) return "0";
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 std::string fmt_num(double v) {
     if (v == 0) return "0";
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 std::string fmt_bool(bool b) {

@@ -395,6 +395,16 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back("ui: \"align\" must be left, center or right");
             } else if (k == "image") {
                 if (!v.is_string()) out.push_back("ui: \"image\" must be a name");
+            } else if (k == "control") {
+                static const std::set<std::string, std::less<>> controls = {
+                    "gas", "brake", "left", "right", "wheel", "handbrake"};
+                if (!v.is_string() || !controls.count(v.as_string()))
+                    out.push_back("ui: \"control\" must be gas, brake, left, right, wheel or "
+                                  "handbrake");
+            } else if (k == "mode") {
+                if (!v.is_string() || (v.as_string() != "TouchScreen" &&
+                                       v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
+                    out.push_back("ui: \"mode\" must be TouchScreen, SteeringWheel or Gyro");
             } else {
                 out.push_back("ui: unknown key \"" + k + "\"");
             }

@@ -1,0 +1,15 @@
+#include "host/demo.h"
+#include "host/game_classes.h"
+#include "platform/engine/class_desc.h"
+#include "platform/engine/platform_classes.h"
+
+namespace slog {
+
+void register_all_classes(ClassRegistry& reg) {
+    register_platform_classes(reg);
+    register_front_classes(reg);
+    register_mission_classes(reg);
+    register_demo_classes(reg);
+}
+
+}  // namespace slog

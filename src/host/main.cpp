@@ -1,0 +1,44 @@
+// The `slogmire` binary: the desktop game, its headless runner, `check` and `scene-info`.
+#include <iostream>
+#include <stdexcept>
+
+#include "host/game_classes.h"
+#include "host/options.h"
+#include "host/setup.h"
+#include "host/tools.h"
+#include "platform/engine/class_desc.h"
+
+int main(int argc, char** argv) {
+    using namespace slog;
+    HostOptions o;
+    try {
+        o = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "slogmire: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+    switch (o.mode) {
+        case HostOptions::Mode::Help:
+            std::cout << kUsage;
+            return 0;
+        case HostOptions::Mode::Check:
+        case HostOptions::Mode::SceneInfo: {
+            ClassRegistry classes;
+            register_all_classes(classes);
+            if (o.mode == HostOptions::Mode::Check)
+                return run_check(classes, o.scenes_dir(), std::cout);
+            return run_scene_info(classes, o.scenes_dir(), o.scene, std::cout);
+        }
+        case HostOptions::Mode::Headless:
+            return run_headless_host(o);
+        case HostOptions::Mode::Window:
+#ifdef SLOG_HAVE_WINDOW
+            return run_window(o);
+#else
+            std::cerr << "slogmire: this build has no window; run it with --headless or "
+                         "--script FILE\n";
+            return 2;
+#endif
+    }
+    return 2;
+}

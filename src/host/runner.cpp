@@ -1,0 +1,381 @@
+#include "host/runner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "host/autopilot.h"
+#include "host/trace.h"
+#include "platform/engine/components.h"
+#include "platform/kit/kit.h"
+
+namespace slog {
+namespace {
+
+int64_t to_us(double seconds) {
+    return std::llround(seconds * 1e6);
+}
+
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
+
+}  // namespace
+
+void Runner::Sink::line(std::string_view text) {
+    // After a relaunch the new runtime counts from 0; T keeps counting from the first launch.
+    if (runner->earlier_launches_us_ != 0) {
+        auto space = text.find(' ');
+        std::string l = format_trace_time(runner->clock_us());
+        if (space != std::string_view::npos) l += text.substr(space);
+        runner->lines_.push_back(std::move(l));
+    } else {
+        runner->lines_.emplace_back(text);
+    }
+    if (runner->cfg_.out) runner->cfg_.out->line(runner->lines_.back());
+}
+
+Runner::Runner(RunnerConfig cfg) : cfg_(std::move(cfg)) {
+    err_ = cfg_.err ? cfg_.err : &std::cerr;
+    sink_.runner = this;
+}
+
+Runner::~Runner() {
+    rt_.reset();
+    store_.reset();
+}
+
+int64_t Runner::clock_us() const {
+    return earlier_launches_us_ + (rt_ ? rt_->now_us() : 0);
+}
+
+void Runner::launch() {
+    std::vector<std::string> errors;
+    store_ = cfg_.open_store ? cfg_.open_store(errors) : std::make_shared<MemoryStore>();
+    if (!store_) throw std::runtime_error("the store could not be opened");
+    Runtime::Config rc;
+    rc.classes = cfg_.classes;
+    rc.store = store_.get();
+    rc.scenes_dir = cfg_.scenes_dir;
+    rc.build_order = cfg_.build_order;
+    rc.settings = cfg_.settings;
+    rc.trace = &sink_;
+    rc.host = cfg_.host ? cfg_.host : &headless_host_;
+    try {
+        rt_ = std::make_unique<Runtime>(std::move(rc));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("cannot start: ") + e.what());
+    }
+    for (auto& e : errors) rt_->log_error(e);
+    if (cfg_.hooks.on_launch) rt_->guard([&] { cfg_.hooks.on_launch(*rt_); });
+    if (rt_->build_order().empty())
+        throw std::runtime_error("cannot start: the build order names no scene");
+    std::size_t before = lines_.size();
+    rt_->load_scene(0);
+    frame(0);
+    if (!rt_->active_scene() || rt_->active_scene_index() != 0) {
+        std::string why;
+        for (std::size_t i = before; i < lines_.size(); ++i)
+            if (lines_[i].find(" error ") != std::string::npos) why = lines_[i];
+        throw std::runtime_error("build index 0 (" + rt_->build_order()[0] + ") did not load" +
+                                 (why.empty() ? "" : ": " + why));
+    }
+}
+
+void Runner::relaunch() {
+    earlier_launches_us_ += rt_ ? rt_->now_us() : 0;
+    rt_.reset();
+    store_.reset();
+    launch();
+}
+
+void Runner::frame(int64_t dt_us) {
+    rt_->step(dt_us);
+    // Edges and the axis last one frame.
+    Input& in = rt_->input();
+    in.pointer_down = in.pointer_up = false;
+    in.mouse_x = 0;
+    if (cfg_.after_frame) cfg_.after_frame(*this);
+}
+
+void Runner::run_for(int64_t us, const std::function<bool()>& before) {
+    const int64_t end = clock_us() + us;
+    while (clock_us() < end) {
+        if (before && !before()) return;
+        int64_t dt = std::min(rt_->next_frame_us(kFrameUs), end - clock_us());
+        frame(std::max<int64_t>(dt, 1));
+    }
+}
+
+void Runner::run_headless(std::optional<double> seconds) {
+    auto running = [&] { return !rt_->device().quit_requested(); };
+    if (seconds) {
+        run_for(to_us(*seconds), running);
+        return;
+    }
+    while (running()) frame(rt_->next_frame_us(kFrameUs));
+}
+
+void Runner::fail(int code, const std::string& what) const {
+    throw ScriptFailure(code, what);
+}
+
+// ---- targets -----------------------------------------------------------------------------
+
+Object* Runner::player_vehicle() const {
+    return find_player_vehicle(*rt_);
+}
+
+Object& Runner::resolve(std::string_view target) const {
+    Scene* scene = rt_->active_scene();
+    std::string scene_name = scene ? scene->name() : std::string("(none)");
+    if (target.starts_with("tag:")) {
+        std::string_view tag = target.substr(4);
+        if (Object* o = rt_->find_tagged(tag)) return *o;
+        fail(2, "no active object tagged '" + std::string(tag) + "' in scene " + scene_name);
+    }
+    auto dot = target.find('.');
+    auto slash = target.find('/');
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot < slash)) {
+        std::string_view cls = target.substr(0, dot);
+        if (const ClassDesc* desc = rt_->classes().find(cls)) {
+            std::string_view field = target.substr(dot + 1);
+            int index = -1;
+            if (auto open = field.find('['); open != std::string_view::npos) {
+                std::string_view num = field.substr(open + 1);
+                if (num.empty() || num.back() != ']')
+                    fail(2, "bad index in " + quoted(std::string(target)));
+                num.remove_suffix(1);
+                auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), index);
+                if (ec != std::errc() || p != num.data() + num.size() || index < 0)
+                    fail(2, "bad index in " + quoted(std::string(target)));
+                field = field.substr(0, open);
+            }
+            const FieldDesc* f = desc->field(field);
+            if (!f) fail(2, desc->name + " has no field '" + std::string(field) + "'");
+            Component* c = rt_->find_component(cls);
+            if (!c) fail(2, "no live " + desc->name + " component");
+            // Unset, destroyed, past the end of the list or not a reference at all.
+            Object* o = f->object_at ? f->object_at(*c, index) : nullptr;
+            if (!o || o->destroyed()) fail(2, std::string(target) + " refers to no object");
+            return *o;
+        }
+    }
+    if (scene)
+        if (Object* o = scene->find(target)) return *o;
+    if (Object* o = rt_->survivors().find(target)) return *o;
+    fail(2, "no object '" + std::string(target) + "' in scene " + scene_name);
+}
+
+// ---- conditions --------------------------------------------------------------------------
+
+std::optional<std::string> Runner::check(const Condition& c) const {
+    using K = Condition::Kind;
+    switch (c.kind) {
+        case K::Scene: {
+            Scene* s = rt_->active_scene();
+            if (s && s->name() == c.target) return std::nullopt;
+            return "scene " + (s ? s->name() : std::string("(none)"));
+        }
+        case K::Active: {
+            bool a = resolve(c.target).active();
+            if (a == c.flag) return std::nullopt;
+            return "active " + fmt_bool(a);
+        }
+        case K::Store: {
+            int v = rt_->prefs().get_int(c.target);
+            if (v == c.value) return std::nullopt;
+            return c.target + " " + std::to_string(v);
+        }
+        case K::Text: {
+            Object& o = resolve(c.target);
+            auto* t = o.get<UIText>();
+            if (!t) fail(2, o.path() + " has no UIText");
+            if (t->text() == c.text) return std::nullopt;
+            return "text " + quoted(t->text());
+        }
+        case K::Timescale: {
+            float v = rt_->time_scale();
+            if (v == static_cast<float>(c.number)) return std::nullopt;
+            return "timescale " + fmt_num(v);
+        }
+        case K::Volume: {
+            float v = rt_->volume();
+            if (v == static_cast<float>(c.number)) return std::nullopt;
+            return "volume " + fmt_num(v);
+        }
+        case K::Drag: {
+            Object& o = resolve(c.target);
+            auto* b = o.get<RigidBody>();
+            if (!b) fail(2, o.path() + " has no RigidBody");
+            if (b->drag() == static_cast<float>(c.number)) return std::nullopt;
+            return "drag " + fmt_num(b->drag());
+        }
+        case K::Near: {
+            float d = distance(resolve(c.target).position(), resolve(c.target2).position());
+            if (d <= c.number) return std::nullopt;
+            return "distance " + fmt_num(d);
+        }
+        case K::Trace:
+            for (auto& l : lines_)
+                if (l.find(c.text) != std::string::npos) return std::nullopt;
+            return "no such trace line";
+        case K::NoTrace:
+            for (auto& l : lines_)
+                if (l.find(c.text) != std::string::npos) return "trace line " + quoted(l);
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+void Runner::execute(const Command& c) {
+    using Op = Command::Op;
+    if (cfg_.intercept && cfg_.intercept(*this, c)) return;
+    Runtime& rt = *rt_;
+    Input& in = rt.input();
+    switch (c.op) {
+        case Op::Wait:
+            run_for(to_us(c.seconds));
+            break;
+        case Op::Press: {
+            Object& o = resolve(c.target);
+            auto* b = o.get<Button>();
+            if (!b) fail(2, o.path() + " has no Button");
+            if (!o.active()) fail(2, "button " + o.path() + " is not active");
+            if (!b->interactable()) fail(2, "button " + o.path() + " is not interactable");
+            if (!b->can_press()) fail(2, "button " + o.path() + " cannot be pressed");
+            b->press();
+            break;
+        }
+        case Op::Call: {
+            const ClassDesc* desc = rt.classes().find(c.target);
+            if (!desc) fail(2, "unknown class '" + c.target + "'");
+            const OpDesc* op = desc->op(c.name);
+            if (!op && !desc->seq(c.name))
+                fail(2, desc->name + " has no operation '" + c.name + "'");
+            if (op && op->takes_int && !c.arg)
+                fail(2, desc->name + "." + c.name + " needs an integer argument");
+            if (c.arg && !(op && op->takes_int))
+                fail(2, desc->name + "." + c.name + " takes no argument");
+            Component* comp = rt.find_component(c.target);
+            if (!comp) fail(2, "no live " + desc->name + " component");
+            rt.guard([&] { call_by_name(*comp, c.name, c.arg); });
+            break;
+        }
+        case Op::Zone: {
+            Object* player = player_vehicle();
+            if (!player) fail(2, "no active player vehicle in the active scene");
+            Object& zone = resolve(c.target);
+            if (!zone.get<BoxZone>()) fail(2, zone.path() + " is not a trigger zone (no BoxZone)");
+            Physics::report(rt, *player, zone, c.zone_kind);
+            break;
+        }
+        case Op::Drive: {
+            auto hold = [&] {
+                in.throttle = static_cast<float>(c.throttle);
+                in.steer = static_cast<float>(c.steer);
+                in.brake = false;
+                return true;
+            };
+            run_for(to_us(c.seconds), hold);
+            in.throttle = in.steer = 0;
+            break;
+        }
+        case Op::Autopilot: {
+            Autopilot ap;
+            bool driving = ap.step(rt);  // sets the input of the first frame
+            if (!driving && ap.state() != Autopilot::State::Arrived)
+                fail(2, ap.state() == Autopilot::State::NoVehicle
+                            ? "no active player vehicle to drive"
+                            : "the active scene has no active Route");
+            bool fresh = true;
+            run_for(to_us(c.seconds), [&] {
+                if (!fresh) driving = ap.step(rt);
+                fresh = false;
+                return driving;
+            });
+            if (ap.state() != Autopilot::State::Arrived) {
+                in.throttle = in.steer = 0;
+                in.brake = false;
+            }
+            break;
+        }
+        case Op::Pointer:
+            switch (c.pointer) {
+                case Command::Pointer::Down:
+                    in.pointer_held = in.pointer_down = true;
+                    break;
+                case Command::Pointer::Up:
+                    in.pointer_held = false;
+                    in.pointer_up = true;
+                    break;
+                case Command::Pointer::Move:
+                    in.mouse_x = static_cast<float>(c.dx);
+                    break;
+            }
+            break;
+        case Op::App:
+            rt.app_pause(!c.on);
+            break;
+        case Op::Network:
+            rt.device().set_network(c.on);
+            break;
+        case Op::Relaunch:
+            try {
+                relaunch();
+            } catch (const std::runtime_error& e) {
+                fail(2, e.what());
+            }
+            break;
+        case Op::Store:
+            rt.prefs().set_int(c.target, *c.arg);
+            break;
+        case Op::Screenshot:
+            fail(2, "screenshot needs the window (--window)");
+        case Op::Select:
+            if (!cfg_.hooks.select) fail(2, "this build has no carried selections");
+            cfg_.hooks.select(rt, c.target, *c.arg);
+            break;
+        case Op::Load:
+            if (rt.build_index(c.target) < 0)
+                fail(2, "scene '" + c.target + "' is not in the build order");
+            rt.load_scene(c.target);
+            break;
+        case Op::WaitUntil: {
+            // A target may appear only later (a scene still loading): until the time is up a
+            // missing one just means "not yet".
+            auto holds = [&] {
+                try {
+                    return !check(c.cond);
+                } catch (const ScriptFailure&) {
+                    return false;
+                }
+            };
+            if (!holds()) run_for(to_us(c.seconds), [&] { return !holds(); });
+            if (auto found = check(c.cond))
+                fail(1, "not within " + fmt_num(c.seconds) + " s; found " + *found);
+            break;
+        }
+        case Op::Expect:
+            if (auto found = check(c.cond)) fail(1, "found " + *found);
+            break;
+    }
+}
+
+int Runner::run_script(const Script& script) {
+    for (const Command& c : script.commands) {
+        try {
+            execute(c);
+        } catch (const ScriptFailure& f) {
+            *err_ << script.name << ":" << c.line << ": " << c.source << ": " << f.what()
+                  << std::endl;
+            return f.code;
+        }
+    }
+    return 0;
+}
+
+}  // namespace slog

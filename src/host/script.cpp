@@ -1,0 +1,293 @@
+#include "host/script.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace slog {
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A `#` at the start of a word begins a comment.
+std::string_view strip_comment(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '#' && (i == 0 || is_space(s[i - 1]))) return trim(s.substr(0, i));
+    return trim(s);
+}
+
+// Words separated by blanks; a word in double quotes may hold blanks ("Main Camera").
+class Lexer {
+  public:
+    Lexer(std::string_view s, int line) : s_(s), line_(line) {}
+
+    std::optional<std::string> next() {
+        skip();
+        if (pos_ >= s_.size()) return std::nullopt;
+        if (s_[pos_] == '"') {
+            auto close = s_.find('"', pos_ + 1);
+            if (close == std::string_view::npos) throw ScriptError(line_, "unclosed quote");
+            std::string word(s_.substr(pos_ + 1, close - pos_ - 1));
+            pos_ = close + 1;
+            if (pos_ < s_.size() && !is_space(s_[pos_]))
+                throw ScriptError(line_, "a quoted word must end at a blank");
+            return word;
+        }
+        std::size_t start = pos_;
+        while (pos_ < s_.size() && !is_space(s_[pos_])) ++pos_;
+        return std::string(s_.substr(start, pos_ - start));
+    }
+    // The rest of the line as written.
+    std::string_view rest() {
+        skip();
+        return trim(s_.substr(pos_));
+    }
+    bool done() {
+        skip();
+        return pos_ >= s_.size();
+    }
+
+  private:
+    void skip() {
+        while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
+    }
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    int line_;
+};
+
+class LineParser {
+  public:
+    LineParser(std::string_view text, int line) : lx_(text, line), line_(line) {}
+
+    [[noreturn]] void fail(const std::string& what) const { throw ScriptError(line_, what); }
+
+    std::string word(const char* what) {
+        auto w = lx_.next();
+        if (!w || w->empty()) fail(std::string("missing ") + what);
+        return *w;
+    }
+    void end() {
+        if (!lx_.done()) fail("unexpected '" + std::string(lx_.rest()) + "'");
+    }
+    std::string_view rest() { return lx_.rest(); }
+    // The rest of the line as one name; quotes around it are dropped.
+    std::string name(const char* what) {
+        std::string_view r = lx_.rest();
+        if (r.size() >= 2 && r.front() == '"' && r.back() == '"') r = r.substr(1, r.size() - 2);
+        if (r.empty()) fail(std::string("missing ") + what);
+        return std::string(r);
+    }
+
+    double number(const char* what) {
+        std::string w = word(what);
+        double d = 0;
+        auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), d);
+        if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(d))
+            fail(std::string(what) + " must be a number, not '" + w + "'");
+        return d;
+    }
+    double seconds() {
+        double s = number("seconds");
+        if (s < 0) fail("seconds must not be negative");
+        return s;
+    }
+    double unit(const char* what) {
+        double d = number(what);
+        if (d < -1 || d > 1) fail(std::string(what) + " must be between -1 and 1");
+        return d;
+    }
+    int integer(const char* what) {
+        std::string w = word(what);
+        int v = 0;
+        auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc() || p != w.data() + w.size())
+            fail(std::string(what) + " must be a whole number, not '" + w + "'");
+        return v;
+    }
+    // One of `choices`; returns its index.
+    int choice(const char* what, std::initializer_list<const char*> choices) {
+        std::string w = word(what);
+        int i = 0;
+        std::string list;
+        for (const char* c : choices) {
+            if (w == c) return i;
+            list += (i++ ? "|" : "") + std::string(c);
+        }
+        fail(std::string(what) + " must be " + list + ", not '" + w + "'");
+    }
+
+  private:
+    Lexer lx_;
+    int line_;
+};
+
+Condition parse_condition(std::string_view text, int line) {
+    LineParser p(text, line);
+    Condition c;
+    using K = Condition::Kind;
+    std::string kind = p.word("condition");
+    if (kind == "scene") {
+        c.kind = K::Scene;
+        c.target = p.name("scene name");
+        return c;
+    }
+    if (kind == "active") {
+        c.kind = K::Active;
+        c.target = p.word("target");
+        c.flag = p.choice("active", {"false", "true"}) == 1;
+    } else if (kind == "store") {
+        c.kind = K::Store;
+        c.target = p.word("key");
+        c.value = p.integer("value");
+    } else if (kind == "text") {
+        c.kind = K::Text;
+        c.target = p.word("target");
+        c.text = p.rest();
+        return c;
+    } else if (kind == "timescale" || kind == "volume") {
+        c.kind = kind == "timescale" ? K::Timescale : K::Volume;
+        c.number = p.number(kind.c_str());
+    } else if (kind == "drag") {
+        c.kind = K::Drag;
+        c.target = p.word("target");
+        c.number = p.number("drag");
+    } else if (kind == "near") {
+        c.kind = K::Near;
+        c.target = p.word("target");
+        c.target2 = p.word("second target");
+        c.number = p.number("distance");
+        if (c.number < 0) p.fail("distance must not be negative");
+    } else if (kind == "trace" || kind == "no-trace") {
+        c.kind = kind == "trace" ? K::Trace : K::NoTrace;
+        c.text = p.rest();
+        if (c.text.empty()) p.fail("missing trace text");
+        return c;
+    } else {
+        p.fail("unknown condition '" + kind +
+               "' (scene, active, store, text, timescale, volume, drag, near, trace, no-trace)");
+    }
+    p.end();
+    return c;
+}
+
+bool free_text(std::string_view text, int line) {
+    Lexer lx(text, line);
+    auto cmd = lx.next();
+    if (!cmd || (*cmd != "expect" && *cmd != "wait-until")) return false;
+    auto kind = lx.next();
+    return kind && (*kind == "text" || *kind == "trace" || *kind == "no-trace");
+}
+
+Command parse_command(std::string_view text, int line) {
+    Command c;
+    c.line = line;
+    c.source = text;
+    LineParser p(text, line);
+    using Op = Command::Op;
+    std::string cmd = p.word("command");
+    if (cmd == "wait") {
+        c.op = Op::Wait;
+        c.seconds = p.seconds();
+    } else if (cmd == "press") {
+        c.op = Op::Press;
+        c.target = p.word("target");
+    } else if (cmd == "call") {
+        c.op = Op::Call;
+        std::string w = p.word("CLASS.OP");
+        auto dot = w.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == w.size())
+            p.fail("call needs CLASS.OP, not '" + w + "'");
+        c.target = w.substr(0, dot);
+        c.name = w.substr(dot + 1);
+        if (!p.rest().empty()) c.arg = p.integer("argument");
+    } else if (cmd == "zone") {
+        c.op = Op::Zone;
+        c.zone_kind = p.choice("zone event", {"enter", "stay", "leave"});
+        c.target = p.word("target");
+    } else if (cmd == "drive") {
+        c.op = Op::Drive;
+        c.throttle = p.unit("throttle");
+        c.steer = p.unit("steer");
+        c.seconds = p.seconds();
+    } else if (cmd == "autopilot") {
+        c.op = Op::Autopilot;
+        c.seconds = p.seconds();
+    } else if (cmd == "pointer") {
+        c.op = Op::Pointer;
+        c.pointer =
+            static_cast<Command::Pointer>(p.choice("pointer action", {"down", "up", "move"}));
+        if (c.pointer == Command::Pointer::Move) c.dx = p.number("DX");
+    } else if (cmd == "app") {
+        c.op = Op::App;
+        c.on = p.choice("app state", {"background", "foreground"}) == 1;
+    } else if (cmd == "network") {
+        c.op = Op::Network;
+        c.on = p.choice("network state", {"off", "on"}) == 1;
+    } else if (cmd == "relaunch") {
+        c.op = Op::Relaunch;
+    } else if (cmd == "store") {
+        c.op = Op::Store;
+        c.target = p.word("key");
+        c.arg = p.integer("value");
+    } else if (cmd == "screenshot") {
+        c.op = Op::Screenshot;
+        c.target = p.name("file");
+        return c;
+    } else if (cmd == "select") {
+        c.op = Op::Select;
+        c.target = p.word("selection");
+        if (c.target != "mission" && c.target != "parking" && c.target != "vehicle")
+            p.fail("selection must be mission|parking|vehicle, not '" + c.target + "'");
+        c.arg = p.integer("N");
+    } else if (cmd == "load") {
+        c.op = Op::Load;
+        c.target = p.name("scene name");
+        return c;
+    } else if (cmd == "wait-until") {
+        c.op = Op::WaitUntil;
+        std::string_view cond = p.rest();
+        auto last = cond.find_last_of(" \t");
+        if (cond.empty() || last == std::string_view::npos)
+            p.fail("wait-until needs a condition and seconds");
+        LineParser tail(cond.substr(last + 1), line);
+        c.seconds = tail.seconds();
+        c.cond = parse_condition(trim(cond.substr(0, last)), line);
+        return c;
+    } else if (cmd == "expect") {
+        c.op = Op::Expect;
+        c.cond = parse_condition(p.rest(), line);
+        return c;
+    } else {
+        p.fail("unknown command '" + cmd + "'");
+    }
+    p.end();
+    return c;
+}
+
+}  // namespace
+
+Script parse_script(std::string_view text, std::string name) {
+    Script s;
+    s.name = std::move(name);
+    int line = 0;
+    for (std::size_t pos = 0; pos <= text.size(); ++line) {
+        auto nl = text.find('\n', pos);
+        std::string_view l = trim(text.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        if (l.empty() || l.front() == '#') continue;
+        // The rest of the line is the text of `expect text` and of the trace conditions.
+        if (!free_text(l, line + 1)) l = strip_comment(l);
+        s.commands.push_back(parse_command(l, line + 1));
+    }
+    return s;
+}
+
+}  // namespace slog

@@ -1,0 +1,75 @@
+#pragma once
+// Scripts for the headless runner: one command per line, parsed up front so that a wrong
+// script fails before the game runs a single frame.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slog {
+
+// A script that is wrong in itself; `line` is 1-based.
+struct ScriptError : std::runtime_error {
+    ScriptError(int line, const std::string& what) : std::runtime_error(what), line(line) {}
+    int line;
+};
+
+// What an `expect` checks; `wait-until` waits for one of these.
+struct Condition {
+    enum class Kind { Scene, Active, Store, Text, Timescale, Volume, Drag, Near, Trace, NoTrace };
+    Kind kind = Kind::Scene;
+    std::string target, target2;  // TARGETs, or the scene name / store key
+    std::string text;             // `text`, `trace` and `no-trace`
+    double number = 0;            // timescale, volume, drag, near distance
+    int value = 0;                // store
+    bool flag = false;            // active
+};
+
+struct Command {
+    enum class Op {
+        Wait,
+        Press,
+        Call,
+        Zone,
+        Drive,
+        Autopilot,
+        Pointer,
+        App,
+        Network,
+        Relaunch,
+        Store,
+        Screenshot,
+        Select,
+        Load,
+        WaitUntil,
+        Expect,
+    };
+    enum class Pointer { Down, Up, Move };
+
+    Op op = Op::Wait;
+    int line = 0;
+    std::string source;  // the line as written, without its comment
+
+    double seconds = 0;      // wait, drive, autopilot, wait-until
+    std::string target;      // press, zone; CLASS for call; FILE, NAME, KEY or selection kind
+    std::string name;        // OP of call
+    std::optional<int> arg;  // call INT, store VALUE, select N
+    int zone_kind = 0;       // 0 enter, 1 stay, 2 leave
+    double throttle = 0, steer = 0;
+    Pointer pointer = Pointer::Down;
+    double dx = 0;
+    bool on = false;  // app foreground, network on
+    Condition cond;   // expect, wait-until
+};
+
+struct Script {
+    std::string name;  // for messages: "tour.txt"
+    std::vector<Command> commands;
+};
+
+// Throws ScriptError naming the line for an unknown command or a malformed argument. Targets
+// are resolved only when the command runs.
+Script parse_script(std::string_view text, std::string name = "script");
+
+}  // namespace slog

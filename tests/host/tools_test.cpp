@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "host/demo.h"
+#include "host/options.h"
+#include "host/settings.h"
+#include "host/tools.h"
+#include "platform/engine/platform_classes.h"
+
+namespace slog {
+namespace {
+
+const std::filesystem::path kHere = std::filesystem::path(__FILE__).parent_path();
+
+ClassRegistry demo_classes() {
+    ClassRegistry reg;
+    register_platform_classes(reg);
+    register_demo_classes(reg);
+    return reg;
+}
+
+TEST(Check, ListsEveryProblemOfTheBuildOrder) {
+    ClassRegistry reg = demo_classes();
+    std::ostringstream out;
+    EXPECT_EQ(run_check(reg, kHere / "broken", out), 1);
+    std::string s = out.str();
+    EXPECT_NE(s.find("Bad.json: object 'X'"), std::string::npos) << s;
+    EXPECT_NE(s.find("NoSuchClass"), std::string::npos) << s;
+    EXPECT_NE(s.find("Bad.json: object 'Y'"), std::string::npos) << s;
+    EXPECT_NE(s.find("Missing.json: missing (build index 2)"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Good.json"), std::string::npos) << s;
+
+    out.str("");
+    EXPECT_EQ(run_check(reg, kHere / "no-such-folder", out), 1);
+    EXPECT_NE(out.str().find("build_order.txt: cannot be read"), std::string::npos);
+}
+
+TEST(Check, TheDemoScenesPassAndSceneInfoShowsWhereFieldsPoint) {
+    ClassRegistry reg = demo_classes();
+    auto demo = std::filesystem::path(SLOG_ASSETS) / "demo" / "scenes";
+    std::ostringstream out;
+    EXPECT_EQ(run_check(reg, demo, out), 0) << out.str();
+    out.str("");
+    ASSERT_EQ(run_scene_info(reg, demo, "DemoField", out), 0) << out.str();
+    std::string s = out.str();
+    EXPECT_NE(s.find("Truck  tag Player  active true  components RigidBody VehicleController"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("Canvas/GoalPanel  tag Untagged  active false"), std::string::npos);
+    EXPECT_NE(s.find("DemoCounter.goalPanel = DemoField:Canvas/GoalPanel"), std::string::npos);
+    EXPECT_NE(s.find("Button.onClick = [DemoField:Controller DemoCounter.Add]"), std::string::npos);
+    EXPECT_EQ(run_scene_info(reg, demo, "Nowhere", out), 2);
+}
+
+TEST(Settings, FileOverridesDefaultsAndAMalformedOneNamesTheFile) {
+    Settings s = parse_settings(R"({"package_id": "org.example.other",
+                                    "links": {"privacy_page": "https://example.org/p"}})",
+                                "s.json");
+    EXPECT_EQ(s.package_id, "org.example.other");
+    EXPECT_EQ(s.store_scheme, "market");
+    EXPECT_EQ(s.link("privacy_page"), "https://example.org/p");
+    EXPECT_EQ(s.link("store_details"), "market://details?id=");
+    for (const char* bad :
+         {"{\"links\": ", "[1]", R"({"links": {"a": 3}})", R"({"package_id": ""})"}) {
+        SCOPED_TRACE(bad);
+        try {
+            parse_settings(bad, "s.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("s.json: ", 0), 0u) << e.what();
+        }
+    }
+    // The shipped file holds the defaults.
+    Settings shipped = read_settings_file(std::filesystem::path(SLOG_ASSETS) / "settings.json");
+    EXPECT_EQ(shipped.links, default_settings().links);
+    EXPECT_EQ(shipped.package_id, default_settings().package_id);
+}
+
+TEST(CommandLine, ChoosesTheModeAndRejectsWhatItDoesNotKnow) {
+    using M = HostOptions::Mode;
+    EXPECT_EQ(parse_command_line({}).mode, M::Window);
+    EXPECT_EQ(parse_command_line({"--script", "t.txt"}).mode, M::Headless);
+    EXPECT_EQ(parse_command_line({"--window", "--script", "t.txt"}).mode, M::Window);
+    HostOptions o = parse_command_line(
+        {"--headless", "--seconds", "2.5", "--trace", "-", "--store", "s.db", "--assets", "a"});
+    EXPECT_EQ(o.mode, M::Headless);
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.trace, "-");
+    EXPECT_EQ(o.scenes_dir(), std::filesystem::path("a") / "scenes");
+    o = parse_command_line({"scene-info", "Mode Selection"});
+    EXPECT_EQ(o.mode, M::SceneInfo);
+    EXPECT_EQ(o.scene, "Mode Selection");
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--script"},
+                                         {"--seconds", "soon"},
+                                         {"--fast"},
+                                         {"--headless", "--window"},
+                                         {"scene-info"}}) {
+        EXPECT_THROW(parse_command_line(bad), std::invalid_argument);
+    }
+}
+
+}  // namespace
+}  // namespace slog

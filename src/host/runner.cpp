@@ -24,15 +24,7 @@ std::string quoted(const std::string& s) {
 }  // namespace
 
 void Runner::Sink::line(std::string_view text) {
-    // After a relaunch the new runtime counts from 0; T keeps counting from the first launch.
-    if (runner->earlier_launches_us_ != 0) {
-        auto space = text.find(' ');
-        std::string l = format_trace_time(runner->clock_us());
-        if (space != std::string_view::npos) l += text.substr(space);
-        runner->lines_.push_back(std::move(l));
-    } else {
-        runner->lines_.emplace_back(text);
-    }
+    runner->lines_.emplace_back(text);
     if (runner->cfg_.out) runner->cfg_.out->line(runner->lines_.back());
 }
 
@@ -47,7 +39,7 @@ Runner::~Runner() {
 }
 
 int64_t Runner::clock_us() const {
-    return earlier_launches_us_ + (rt_ ? rt_->now_us() : 0);
+    return rt_ ? rt_->now_us() : earlier_launches_us_;
 }
 
 void Runner::launch() {
@@ -62,6 +54,7 @@ void Runner::launch() {
     rc.settings = cfg_.settings;
     rc.trace = &sink_;
     rc.host = cfg_.host ? cfg_.host : &headless_host_;
+    rc.start_us = earlier_launches_us_;  // T goes on counting across relaunches
     try {
         rt_ = std::make_unique<Runtime>(std::move(rc));
     } catch (const std::exception& e) {
@@ -84,7 +77,7 @@ void Runner::launch() {
 }
 
 void Runner::relaunch() {
-    earlier_launches_us_ += rt_ ? rt_->now_us() : 0;
+    earlier_launches_us_ = clock_us();
     rt_.reset();
     store_.reset();
     launch();

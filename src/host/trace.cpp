@@ -28,11 +28,4 @@ void FileTraceSink::line(std::string_view text) {
     std::fflush(file_);
 }
 
-std::string format_trace_time(int64_t us) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%lld.%03lld", static_cast<long long>(us / 1000000),
-                  static_cast<long long>((us / 1000) % 1000));
-    return t;
-}
-
 }  // namespace slog

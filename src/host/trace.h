@@ -22,7 +22,4 @@ class FileTraceSink : public TraceSink {
     bool owned_ = false;
 };
 
-// "S.mmm": whole milliseconds, cut like the runtime's own trace times.
-std::string format_trace_time(int64_t us);
-
 }  // namespace slog

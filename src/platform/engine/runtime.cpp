@@ -47,6 +47,7 @@ void WaitEndOfFrame::await_suspend(Seq::handle h) {
 
 Runtime::Runtime(Config cfg) : cfg_(std::move(cfg)), prefs_(*this), device_(*this) {
     host_ = cfg_.host ? cfg_.host : &default_host_;
+    now_us_ = cfg_.start_us;
     build_order_ = cfg_.build_order.empty() && !cfg_.scenes_dir.empty()
                        ? read_build_order(cfg_.scenes_dir)
                        : cfg_.build_order;

@@ -117,13 +117,14 @@ class Runtime {
         TraceSink* trace = nullptr;
         Host* host = nullptr;
         int64_t physics_step_us = kPhysicsStepUs;
+        int64_t start_us = 0;  // the launch's unscaled clock; a relaunch goes on counting
     };
     explicit Runtime(Config cfg);
     ~Runtime();
     Runtime(const Runtime&) = delete;
 
     // ---- clock
-    int64_t now_us() const { return now_us_; }  // unscaled, since launch
+    int64_t now_us() const { return now_us_; }  // unscaled, since the first launch
     int64_t scaled_us() const { return scaled_us_; }
     double time() const { return scaled_us_ * 1e-6; }
     float delta_time() const { return dt_scaled_us_ * 1e-6f; }

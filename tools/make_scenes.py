@@ -396,10 +396,10 @@ def build_sample_scene():
     doc.roots.append(chase)
     audio = doc.root("Audio", visual=shape("none"))
     horn = Node("Horn", audio).add("AudioSource", clip="horn")
-    stone_sound = Node("StoneSound", audio).add("AudioSource", clip="rockfall", loop=True)
-    coin_sound = Node("CoinSound", audio).add("AudioSource", clip="coin")
+    stone_sound = Node("StoneSound", audio).add("AudioSource", clip="landslide", loop=True)
+    coin_sound = Node("CoinSound", audio).add("AudioSource", clip="star")
     seat_belt_sound = Node("SeatBeltSound", audio, active=False)
-    seat_belt_sound.add("AudioSource", clip="seat_belt", playOnAwake=True)
+    seat_belt_sound.add("AudioSource", clip="click", playOnAwake=True)
 
     # ---- the trucks
     truck_colors = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
@@ -414,6 +414,7 @@ def build_sample_scene():
         t.add("RigidBody", drag=0.01, size=[2, 2, 4])
         t.add("VehicleController", acceleration=6, maxSpeed=16)
         t.add("PlayerJeep", game=manager)
+        t.add("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.6)
         players.append(t)
         jeeps.append(t)
     chase.add("ChaseCamera", target=players[0], distance=9, height=3.5)
@@ -507,7 +508,8 @@ def build_sample_scene():
     for i in range(3):
         Node(f"Log{i}", cutting, pos=(0, 0.4, i * 1.2),
              visual=shape("cylinder", (0.8, 5, 0.8), "#6d4a2b"))
-    wood_man = Node("WoodMan", l1, pos=(f1(15) + 12, 0, 18), visual=shape("walker", (0.6, 1.8, 0.6), "#c46a2a"))
+    wood_man = Node("WoodMan", l1, pos=(f1(15) + 12, 0, 18),
+                    visual=shape("walker", (0.6, 1.8, 0.6), "#c46a2a"))
     l2_tree = Node("L2Tree", l1, active=False, pos=(f1(15) + 10, 0, 16),
                    visual=shape("tree", (5, 12, 5), "#2b5e20"))
     cutting_man = Node("CuttingMan", l1, active=False, pos=(f1(25) + 12, 0, 25),
@@ -551,6 +553,8 @@ def build_sample_scene():
                  visual=shape("bus", (2.6, 3.2, 11), ["#d9a400", "#c23b22", "#2c7fb8"][i]))
         later = [p for p in lane_pts if p.pos[2] > z0]
         b.add("WaypointMover", waypoints=later, speed=5)
+        if i == 0:
+            b.add("AudioSource", clip="bus", loop=True, playOnAwake=True, volume=0.7)
         buses.append(b)
 
     # Level 5: the landslide above the speed zone.
@@ -566,7 +570,8 @@ def build_sample_scene():
     night.add("Light", color=[120, 140, 255], intensity=0.6, range=60)
     day = Node("DayLights", tunnel, active=False, pos=(0, 7.5, 0), visual=shape("none"))
     day.add("Light", color=[255, 240, 200], intensity=1.0, range=60)
-    lamp = Node("Lamp8", tunnel, pos=(0, 7.5, -5), visual=shape("sphere", (0.8, 0.8, 0.8), "#ffcc66"))
+    lamp = Node("Lamp8", tunnel, pos=(0, 7.5, -5),
+                visual=shape("sphere", (0.8, 0.8, 0.8), "#ffcc66"))
     lamp.add("Light", color=[120, 70, 20], intensity=0.8, range=30)
 
     # Levels 7 and 8: the dump trucks and their stones.
@@ -579,7 +584,8 @@ def build_sample_scene():
     dump1 = Node("DumpTruck", l8, pos=(f8(L8) - 9, 0, L8 + 4),
                  visual=shape("truck", (3, 3.6, 8), "#b86d12"))
     dump1.add("Animator", animation="dump")
-    stones = [Node("StonesLoaded", dump0, pos=(0, 3.5, -1.5), visual=shape("rock", (2.4, 1.2, 4), "#8b8578")),
+    stones = [Node("StonesLoaded", dump0, pos=(0, 3.5, -1.5),
+                   visual=shape("rock", (2.4, 1.2, 4), "#8b8578")),
               Node("StonesDumped", l7, active=False, pos=(f7(L7) + 5, 0, L7 + 4),
                    visual=shape("rock", (5, 2, 5), "#8b8578")),
               Node("StonesPile", l8, active=False, pos=(f8(L8) - 4, 0, L8 + 5),
@@ -598,10 +604,18 @@ def build_sample_scene():
     # ---- the interface
     cv = canvas(doc)
     ui101 = Node("UI101", cv, ui=ui_fill())
-    Node("SteerLeft", ui101, ui=ui_at(0, 1, 110, -110, 140, 140, "#ffffff40", image="arrow"))
-    Node("SteerRight", ui101, ui=ui_at(0, 1, 270, -110, 140, 140, "#ffffff40", image="arrow"))
-    Node("Brake", ui101, ui=ui_at(1, 1, -270, -105, 120, 150, "#ffffff40", image="pedal"))
-    Node("Gas", ui101, ui=ui_at(1, 1, -110, -115, 120, 180, "#ffffff40", image="pedal"))
+    # The kit's on-screen controls: arrows for touch, a wheel for steering-wheel mode, pedals in
+    # every mode (gyro steers by tilting).
+    Node("SteerLeft", ui101, ui=ui_at(0, 1, 110, -110, 140, 140, "#ffffff40", image="arrow",
+                                      control="left", mode="TouchScreen"))
+    Node("SteerRight", ui101, ui=ui_at(0, 1, 270, -110, 140, 140, "#ffffff40", image="arrow",
+                                       control="right", mode="TouchScreen"))
+    Node("SteeringWheel", ui101, ui=ui_at(0, 1, 190, -150, 240, 240, "#ffffff40", image="wheel",
+                                          control="wheel", mode="SteeringWheel"))
+    Node("Brake", ui101, ui=ui_at(1, 1, -270, -105, 120, 150, "#ffffff40", image="pedal",
+                                  control="brake"))
+    Node("Gas", ui101, ui=ui_at(1, 1, -110, -115, 120, 180, "#ffffff40", image="pedal",
+                                control="gas"))
     button(ui101, "HornBtn", "HORN", 1, 1, -420, -90, 110, 80, [call(manager, "Horn_On")],
            color="#35506e")
     button(ui101, "PauseBtn", "II", 1, 0, -60, 60, 80, 80, [call(manager, "Pause0")],

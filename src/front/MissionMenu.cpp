@@ -20,7 +20,8 @@ void MissionMenu::start() {
     rt.set_time_scale(1);
     rt.device().set_target_frame_rate(0);
     rt.set_volume(1);
-    if (totalCash.present()) totalCash->set_text(std::to_string(rt.prefs().get_int(keys::kTotalCash)));
+    if (totalCash.present())
+        totalCash->set_text(std::to_string(rt.prefs().get_int(keys::kTotalCash)));
 }
 
 void MissionMenu::PlayLevel(int level) {
@@ -42,11 +43,5 @@ void MissionMenu::MusicOff() {
     rt.set_volume(0);
     if (auto* m = menu_music(rt)) m->PlayMenuSoundOff();
 }
-
-void PlaceholderScreen::describe(ClassBuilder<PlaceholderScreen>& b) {
-    b.op("Back", &PlaceholderScreen::Back);
-}
-
-void PlaceholderScreen::Back() { runtime().load_scene(scenes::kMainMenu); }
 
 }  // namespace slog

@@ -8,7 +8,7 @@ namespace slog {
 class UIText;
 
 class MissionMenu : public Cloneable<MissionMenu, Behaviour> {
-public:
+  public:
     static void describe(ClassBuilder<MissionMenu>& b);
 
     Ref<UIText> totalCash;
@@ -17,13 +17,6 @@ public:
     void PlayLevel(int level);
     void MusicOnn();
     void MusicOff();
-};
-
-// The back button of a screen that is not built yet.
-class PlaceholderScreen : public Cloneable<PlaceholderScreen, Behaviour> {
-public:
-    static void describe(ClassBuilder<PlaceholderScreen>& b);
-    void Back();
 };
 
 }  // namespace slog

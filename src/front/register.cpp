@@ -1,6 +1,7 @@
 #include "front/register.h"
 
 #include "front/MissionMenu.h"
+#include "front/PlaceholderScreen.h"
 #include "front/splashloading.h"
 
 namespace slog {

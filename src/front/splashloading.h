@@ -11,7 +11,7 @@ namespace slog {
 class AudioSource;
 
 class splashloading : public Cloneable<splashloading, Behaviour>, public MenuMusic {
-public:
+  public:
     static void describe(ClassBuilder<splashloading>& b);
 
     std::string menu;  // the menu music clip
@@ -23,7 +23,7 @@ public:
     void PlayMenuSoundOff() override;
     Seq Delay101();
 
-private:
+  private:
     AudioSource& music_source() const;
 };
 

@@ -123,9 +123,15 @@ RigidBody& body_of(Object& vehicle) {
     return *body;
 }
 
-int GamePlay1::level_no() { return carried(runtime()).mission_level; }
-int GamePlay1::vehicle_index() { return carried(runtime()).vehicle; }
-Object& GamePlay1::selected_player() { return Players[vehicle_index()]; }
+int GamePlay1::level_no() {
+    return carried(runtime()).mission_level;
+}
+int GamePlay1::vehicle_index() {
+    return carried(runtime()).vehicle;
+}
+Object& GamePlay1::selected_player() {
+    return Players[vehicle_index()];
+}
 
 void GamePlay1::place_on_start(Object& player, int level) {
     Object& start = Start_Position[level];
@@ -235,8 +241,12 @@ void GamePlay1::Resume() {
     invoke("AdsCalling", 1.0);
 }
 
-void GamePlay1::Horn_On() { Horn->play(); }
-void GamePlay1::Horn_Off() { Horn->stop(); }
+void GamePlay1::Horn_On() {
+    Horn->play();
+}
+void GamePlay1::Horn_Off() {
+    Horn->stop();
+}
 
 void GamePlay1::Steering() {
     Runtime& rt = runtime();
@@ -250,7 +260,9 @@ void GamePlay1::Touch() {
     set_control_mode(rt, ControlMode::TouchScreen);
 }
 
-void GamePlay1::Neutral_Truck1() { play[vehicle_index()].Neutral_Truck(); }
+void GamePlay1::Neutral_Truck1() {
+    play[vehicle_index()].Neutral_Truck();
+}
 
 Seq GamePlay1::Neutral_Btn() {
     co_await wait(3.0);

@@ -15,7 +15,7 @@ class PlayerJeep;
 class UIText;
 
 class GamePlay1 : public Cloneable<GamePlay1, Behaviour> {
-public:
+  public:
     static void describe(ClassBuilder<GamePlay1>& b);
 
     // Editor-set fields, in the scene's declaration order.
@@ -80,7 +80,7 @@ public:
 
     bool paused() const { return paused_; }
 
-private:
+  private:
     enum class Completion { None, Pending, Paid };
 
     int level_no();

@@ -61,7 +61,9 @@ Seq GamePlay1::Level_Delay() {
     for (std::size_t i = 0; i < 3; ++i) mover_of(L4_Buses[i]).set_speed(0);
 }
 
-void GamePlay1::L7() { start_sequence(L7Delay(), "L7Delay"); }
+void GamePlay1::L7() {
+    start_sequence(L7Delay(), "L7Delay");
+}
 
 Seq GamePlay1::L7Delay() {
     co_await wait(5.0);

@@ -7,8 +7,12 @@
 namespace slog {
 
 namespace {
-void on(Ref<Object>& o) { o->set_active(true); }
-void off(Ref<Object>& o) { o->set_active(false); }
+void on(Ref<Object>& o) {
+    o->set_active(true);
+}
+void off(Ref<Object>& o) {
+    o->set_active(false);
+}
 }  // namespace
 
 Seq GamePlay1::LevelsDelay() {

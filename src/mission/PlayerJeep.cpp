@@ -30,10 +30,16 @@ void PlayerJeep::describe(ClassBuilder<PlayerJeep>& b) {
         .seq("Neutral", &PlayerJeep::Neutral);
 }
 
-RigidBody& PlayerJeep::body() const { return body_of(object()); }
+RigidBody& PlayerJeep::body() const {
+    return body_of(object());
+}
 
-void PlayerJeep::Neutral_Truck() { body().set_drag(kFree); }
-void PlayerJeep::Stuck() { body().set_drag(kStuck); }
+void PlayerJeep::Neutral_Truck() {
+    body().set_drag(kFree);
+}
+void PlayerJeep::Stuck() {
+    body().set_drag(kStuck);
+}
 
 void PlayerJeep::on_trigger_enter(Object& zone) {
     GamePlay1& g = *game;
@@ -97,7 +103,9 @@ void PlayerJeep::on_trigger_stay(Object& zone) {
     }
 }
 
-void PlayerJeep::on_trigger_exit(Object& zone) { start_sequence(left_zone(zone.tag()), "OnTriggerExit"); }
+void PlayerJeep::on_trigger_exit(Object& zone) {
+    start_sequence(left_zone(zone.tag()), "OnTriggerExit");
+}
 
 Seq PlayerJeep::left_zone(std::string tag) {
     if (tag == "Splash") {

@@ -11,7 +11,7 @@ class GamePlay1;
 class RigidBody;
 
 class PlayerJeep : public Cloneable<PlayerJeep, Behaviour> {
-public:
+  public:
     static void describe(ClassBuilder<PlayerJeep>& b);
 
     Ref<GamePlay1> game;
@@ -24,7 +24,7 @@ public:
     void Stuck();
     Seq Neutral();
 
-private:
+  private:
     Seq left_zone(std::string tag);
     RigidBody& body() const;
 };

@@ -7,7 +7,7 @@
 namespace slog {
 
 class TouchCameraRotation : public Cloneable<TouchCameraRotation, Behaviour> {
-public:
+  public:
     static void describe(ClassBuilder<TouchCameraRotation>& b);
     void update() override;
 
@@ -15,12 +15,12 @@ public:
     float speed() const { return f_difX; }
     int direction() const { return i_direction; }
 
-private:
+  private:
     void turn(float degrees);
 
-    float f_lastX = 0;     // the negated pointer movement of the previous dragged frame
-    float f_difX = 0.5f;   // turn speed, tenths of a degree per frame
-    int i_direction = 1;   // 1 or -1
+    float f_lastX = 0;    // the negated pointer movement of the previous dragged frame
+    float f_difX = 0.5f;  // turn speed, tenths of a degree per frame
+    int i_direction = 1;  // 1 or -1
 };
 
 }  // namespace slog

@@ -7,7 +7,7 @@ namespace slog {
 
 // The menu-music player's operations, as other scenes call them on its singleton.
 class MenuMusic {
-public:
+  public:
     virtual ~MenuMusic() = default;
     virtual void PlayMenuSound() = 0;
     virtual void PlayMenuSoundOff() = 0;
@@ -16,7 +16,7 @@ public:
 // The ad mediation manager as gameplay screens reach it. The ads layer fills the singleton when
 // its manager is created; until then it is absent and every ad call is skipped.
 class AdsMediation {
-public:
+  public:
     virtual ~AdsMediation() = default;
     virtual void Load_Left_SmallBanner() = 0;
     virtual void Show_Left_SmallBanner() = 0;
@@ -24,14 +24,16 @@ public:
 };
 
 struct Carried {
-    int mission_level = 0;  // LevelSelction.LevelNo
-    int parking_level = 0;  // LevelSelction1.LevelNo
-    int vehicle = 0;        // Garaage._index
+    int mission_level = 0;      // LevelSelction.LevelNo
+    int parking_level = 0;      // LevelSelction1.LevelNo
+    int vehicle = 0;            // Garaage._index
     Ref<MenuMusic> menu_music;  // splashloading.Instance
     Ref<AdsMediation> ads;      // the mediation manager's Instance
 };
 
-inline Carried& carried(Runtime& rt) { return rt.global<Carried>(); }
+inline Carried& carried(Runtime& rt) {
+    return rt.global<Carried>();
+}
 
 // The singletons, or null when unset or destroyed.
 inline MenuMusic* menu_music(Runtime& rt) {

@@ -8,9 +8,15 @@
 
 namespace slog {
 
-std::string level_key(int n) { return "Level" + std::to_string(n); }
-std::string parking_level_key(int n) { return "Level0" + std::to_string(n); }
-std::string vehicle_key(int i) { return "Vehicle" + std::to_string(i); }
+std::string level_key(int n) {
+    return "Level" + std::to_string(n);
+}
+std::string parking_level_key(int n) {
+    return "Level0" + std::to_string(n);
+}
+std::string vehicle_key(int i) {
+    return "Vehicle" + std::to_string(i);
+}
 
 int add_reward(int balance, int reward) {
     int64_t sum = static_cast<int64_t>(balance) + reward;
@@ -30,21 +36,29 @@ bool music_on(const Prefs& prefs) {
     return !prefs.has_key(keys::kSound) || prefs.get_int(keys::kSound) != 0;
 }
 
-void set_music_on(Prefs& prefs, bool on) { prefs.set_int(keys::kSound, on ? 1 : 0); }
+void set_music_on(Prefs& prefs, bool on) {
+    prefs.set_int(keys::kSound, on ? 1 : 0);
+}
 
 ControlMode control_mode_from_key(int stored) {
     switch (stored) {
-        case 1: return ControlMode::SteeringWheel;
-        case 2: return ControlMode::Gyro;
-        default: return ControlMode::TouchScreen;
+        case 1:
+            return ControlMode::SteeringWheel;
+        case 2:
+            return ControlMode::Gyro;
+        default:
+            return ControlMode::TouchScreen;
     }
 }
 
 int control_key_value(ControlMode mode) {
     switch (mode) {
-        case ControlMode::SteeringWheel: return 1;
-        case ControlMode::Gyro: return 2;
-        default: return 0;
+        case ControlMode::SteeringWheel:
+            return 1;
+        case ControlMode::Gyro:
+            return 2;
+        default:
+            return 0;
     }
 }
 

@@ -31,7 +31,7 @@ TEST(Completion, TimelineOfPanelRewardStarsAndMute) {
     // Reward and flag are written before the first star shows.
     EXPECT_LT(g.trace.index("store Level5 1", from), g.trace.index("Star0 true", from));
     EXPECT_LT(g.trace.index("store TotalCash", from), g.trace.index("store Level5", from));
-    EXPECT_EQ(g.trace.count("play SampleScene:Audio/CoinSound coin"), 3);
+    EXPECT_EQ(g.trace.count("play SampleScene:Audio/CoinSound star"), 3);
     EXPECT_EQ(g.store.get_int("TotalCash"), 1750);
     EXPECT_EQ(g.store.get_int("Level5"), 1);
     EXPECT_EQ(g.rt->volume(), 0);

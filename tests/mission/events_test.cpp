@@ -9,7 +9,9 @@ TEST(Events, FinishSequencesStartTheCompletionAfterTheirLength) {
         const char* name;
         int level;
         double length;
-    } cases[] = {{"L3_Finish_point", 2, 13}, {"L7", 6, 5}, {"L8_Finish_point", 7, 6.5},
+    } cases[] = {{"L3_Finish_point", 2, 13},
+                 {"L7", 6, 5},
+                 {"L8_Finish_point", 7, 6.5},
                  {"L9_Finish_point", 8, 10}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,9 @@ inline const ClassRegistry& game_classes() {
     return reg;
 }
 
-inline std::filesystem::path scenes_dir() { return std::filesystem::path(SLOG_ASSETS) / "scenes"; }
+inline std::filesystem::path scenes_dir() {
+    return std::filesystem::path(SLOG_ASSETS) / "scenes";
+}
 
 struct Game {
     MemoryStore store;
@@ -124,7 +126,7 @@ struct Game {
 
     int errors() const { return trace.count(" error "); }
 
-private:
+  private:
     int zones_ = 0;
 };
 

@@ -40,11 +40,11 @@ TEST(GamePlay1, SceneStartPlacesTheSelectedVehicleOnTheLevelsStart) {
     EXPECT_EQ(g.rt->device().target_frame_rate(), 0);
     EXPECT_TRUE(gp.UI101->active());  // left as the scene has it until the intro
     EXPECT_FALSE(gp.seat_belt_sound->active());
-    expect_in_order(g.trace, {"timescale 1", "volume 1", "active SampleScene:Levels/Level4 true",
-                              "active SampleScene:Canvas/Loading true",
-                              "copy Terain0 SampleScene:Terain0(Clone)",
-                              "copy props SampleScene:props(Clone)", "place SampleScene:Truck2",
-                              "active SampleScene:Truck2 true"});
+    expect_in_order(
+        g.trace, {"timescale 1", "volume 1", "active SampleScene:Levels/Level4 true",
+                  "active SampleScene:Canvas/Loading true",
+                  "copy Terain0 SampleScene:Terain0(Clone)", "copy props SampleScene:props(Clone)",
+                  "place SampleScene:Truck2", "active SampleScene:Truck2 true"});
     // The gameplay camera follows the vehicle that was placed.
     EXPECT_EQ(gp.ChaseCam->get<ChaseCamera>()->target.raw(), &truck);
     EXPECT_EQ(g.errors(), 0);
@@ -55,7 +55,7 @@ TEST(GamePlay1, LevelZeroHidesTheControlsAndSoundsTheSeatBelt) {
     g.play(0);
     EXPECT_FALSE(g.gp().UI101->active());
     EXPECT_TRUE(g.gp().seat_belt_sound->active());
-    EXPECT_EQ(g.trace.count("play SampleScene:Audio/SeatBeltSound seat_belt"), 1);
+    EXPECT_EQ(g.trace.count("play SampleScene:Audio/SeatBeltSound click"), 1);
 }
 
 TEST(GamePlay1, NextReloadsForTheFollowingLevelUntilTheLast) {
@@ -147,6 +147,41 @@ TEST(GamePlay1, WithoutMenuMusicOrAdsEveryButtonStillWorks) {
     gp.Home();
     g.rt->step(16667);
     EXPECT_EQ(g.rt->active_scene()->name(), "MainMenu");
+    EXPECT_EQ(g.errors(), 0);
+}
+
+// Stands in for the ad mediation manager until the ads layer exists.
+struct FakeAds : AdsMediation {
+    std::vector<std::string> calls;
+    void Load_Left_SmallBanner() override { calls.push_back("load"); }
+    void Show_Left_SmallBanner() override { calls.push_back("show"); }
+    void Hide_Left_SmallBannerEvent() override { calls.push_back("hide"); }
+};
+
+TEST(GamePlay1, SmallBannerCallsGoThroughTheSingletonWhileItIsPresent) {
+    Game g;
+    FakeAds ads;
+    Object& holder = g.rt->survivors().create("AdsManager");
+    carried(*g.rt).ads = Ref<AdsMediation>(&ads, holder.life());
+    g.play(4);
+    g.until(0.99);
+    EXPECT_TRUE(ads.calls.empty());
+    g.until(1.0);
+    EXPECT_EQ(ads.calls, (std::vector<std::string>{"load", "show"}));
+    g.gp().Pause0();
+    EXPECT_EQ(ads.calls.back(), "hide");
+    g.until(2);
+    g.gp().Resume();
+    g.until(2.99);
+    EXPECT_EQ(ads.calls.size(), 3u);
+    g.until(3);
+    EXPECT_EQ(ads.calls, (std::vector<std::string>{"load", "show", "hide", "load", "show"}));
+
+    // A destroyed manager reads as absent: the calls are skipped and the rest still runs.
+    g.rt->destroy(holder);
+    g.gp().Pause0();
+    EXPECT_TRUE(g.gp().Pause_Panel->active());
+    EXPECT_EQ(ads.calls.size(), 5u);
     EXPECT_EQ(g.errors(), 0);
 }
 

@@ -136,7 +136,8 @@ TEST(Intro, L2StartSwapsTheClearingAndShowsTheArrows) {
     EXPECT_FALSE(gp.Wood_Man->active());
     EXPECT_TRUE(gp.L2_Tree->active());
     EXPECT_TRUE(gp.Arrows[1].active());
-    EXPECT_EQ(g.trace.count("enter SampleScene:Truck0 SampleScene:Levels/Level1/Zones/L2_StartZone"), 1);
+    EXPECT_EQ(
+        g.trace.count("enter SampleScene:Truck0 SampleScene:Levels/Level1/Zones/L2_StartZone"), 1);
 }
 
 TEST(Intro, RestartReplaysTheLevelZeroFlight) {

@@ -12,10 +12,10 @@ TEST(Keys, NumbersAreAppendedInPlainDecimal) {
     struct Case {
         std::string key, expected;
     } cases[] = {
-        {level_key(0), "Level0"},           {level_key(3), "Level3"},
-        {level_key(10), "Level10"},         {parking_level_key(0), "Level00"},
-        {parking_level_key(3), "Level03"},  {parking_level_key(12), "Level012"},
-        {vehicle_key(0), "Vehicle0"},       {vehicle_key(2), "Vehicle2"},
+        {level_key(0), "Level0"},          {level_key(3), "Level3"},
+        {level_key(10), "Level10"},        {parking_level_key(0), "Level00"},
+        {parking_level_key(3), "Level03"}, {parking_level_key(12), "Level012"},
+        {vehicle_key(0), "Vehicle0"},      {vehicle_key(2), "Vehicle2"},
     };
     for (auto& c : cases) EXPECT_EQ(c.key, c.expected);
     // The mission and parking families never share a key.
@@ -72,8 +72,8 @@ TEST(Keys, CompletionWritesBalanceAndFlagAsOneGroup) {
     EXPECT_EQ(b.store.singles, 0);
     EXPECT_EQ(b.store.get_int("TotalCash"), 2200);
     EXPECT_EQ(b.store.get_int("Level4"), 1);
-    EXPECT_EQ(b.trace.grep("store"), (std::vector<std::string>{"store TotalCash 2200",
-                                                               "store Level4 1"}));
+    EXPECT_EQ(b.trace.grep("store"),
+              (std::vector<std::string>{"store TotalCash 2200", "store Level4 1"}));
     // Completing again pays again.
     record_mission_completion(b.rt->prefs(), 4);
     EXPECT_EQ(b.store.get_int("TotalCash"), 3700);
@@ -105,13 +105,13 @@ TEST(Keys, LaunchTakesTheControlModeFromTheStore) {
         bool stored;
         int value;
         ControlMode mode;
-    } cases[] = {{false, 0, ControlMode::TouchScreen}, {true, 0, ControlMode::TouchScreen},
+    } cases[] = {{false, 0, ControlMode::TouchScreen},  {true, 0, ControlMode::TouchScreen},
                  {true, 1, ControlMode::SteeringWheel}, {true, 2, ControlMode::Gyro},
                  {true, 3, ControlMode::TouchScreen},   {true, -1, ControlMode::TouchScreen}};
     for (auto& c : cases) {
         Bare b;
-        set_control_mode(*b.rt, ControlMode::Gyro == c.mode ? ControlMode::SteeringWheel
-                                                            : ControlMode::Gyro);
+        set_control_mode(
+            *b.rt, ControlMode::Gyro == c.mode ? ControlMode::SteeringWheel : ControlMode::Gyro);
         if (c.stored) b.store.inner.set_int("MyControl", c.value);
         restore_launch_state(*b.rt);
         EXPECT_EQ(control_mode(*b.rt), c.mode) << "MyControl " << c.value;

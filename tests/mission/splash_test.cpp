@@ -76,7 +76,8 @@ TEST(Splash, WithMusicOffTheLevelLeavesItAlone) {
 TEST(MissionMenu, LevelButtonSelectsTheLevelAndLoadsTheMission) {
     Game g;
     g.launch();
-    EXPECT_EQ(g.trace.grep("text MainMenu:Canvas/TotalCash").back(), "text MainMenu:Canvas/TotalCash 0");
+    EXPECT_EQ(g.trace.grep("text MainMenu:Canvas/TotalCash").back(),
+              "text MainMenu:Canvas/TotalCash 0");
     Object* b = g.rt->find("Canvas/Level5");
     ASSERT_NE(b, nullptr);
     b->get<Button>()->press();
@@ -97,6 +98,25 @@ TEST(MissionMenu, MusicButtonsWriteTheSwitchAndActAtOnce) {
     EXPECT_EQ(g.store.get_int("Sound"), 1);
     EXPECT_TRUE(music(g).is_playing());
     EXPECT_EQ(g.rt->volume(), 1);
+}
+
+TEST(Scenes, EveryBuildIndexLoadsAndThePlaceholdersLeadBack) {
+    Game g;
+    const std::vector<std::string> order = {"Splash",         "MainMenu",    "Garage",
+                                            "Mode Selection", "SampleScene", "ParkingMode"};
+    EXPECT_EQ(g.rt->build_order(), order);
+    for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+        g.rt->load_scene(i);
+        g.rt->step(16667);
+        EXPECT_EQ(g.rt->active_scene_index(), i);
+    }
+    for (const char* name : {"Garage", "Mode Selection", "ParkingMode"}) {
+        g.load(name);
+        g.rt->find("Canvas/BackBtn")->get<Button>()->press();
+        g.rt->step(16667);
+        EXPECT_EQ(g.rt->active_scene()->name(), "MainMenu") << name;
+    }
+    EXPECT_EQ(g.errors(), 0);
 }
 
 }  // namespace

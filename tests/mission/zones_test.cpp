@@ -162,8 +162,8 @@ TEST(Zones, SplashShowsWaterAndItsExitHidesTheLevelMud) {
     EXPECT_EQ(g.drag(), 0.01f);
     g.leave(water);
     for (int i = 0; i < 8; ++i) EXPECT_FALSE(gp.waterprticles[i].active_self()) << i;
-    EXPECT_EQ(states(gp.mud), (std::vector<bool>{true, false, false, false, false, false, false,
-                                                 false}));
+    EXPECT_EQ(states(gp.mud),
+              (std::vector<bool>{true, false, false, false, false, false, false, false}));
 }
 
 TEST(Zones, UnknownTagsAndOtherExitsDoNothing) {
@@ -179,7 +179,8 @@ TEST(Zones, UnknownTagsAndOtherExitsDoNothing) {
     }
     for (std::size_t i = before; i < g.trace.lines.size(); ++i) {
         const std::string& l = g.trace.lines[i];
-        EXPECT_TRUE(l.find(" enter ") != std::string::npos || l.find(" leave ") != std::string::npos)
+        EXPECT_TRUE(l.find(" enter ") != std::string::npos ||
+                    l.find(" leave ") != std::string::npos)
             << l;
     }
 }

@@ -606,7 +606,7 @@ def build_sample_scene():
     ui101 = Node("UI101", cv, ui=ui_fill())
     # The kit's on-screen controls: arrows for touch, a wheel for steering-wheel mode, pedals in
     # every mode (gyro steers by tilting).
-    Node("SteerLeft", ui101, ui=ui_at(0, 1, 110, -110, 140, 140, "#ffffff40", image="arrow",
+    Node("SteerLeft", ui101, ui=ui_at(0, 1, 110, -110, 140, 140, "#ffffff40", image="arrow_left",
                                       control="left", mode="TouchScreen"))
     Node("SteerRight", ui101, ui=ui_at(0, 1, 270, -110, 140, 140, "#ffffff40", image="arrow",
                                        control="right", mode="TouchScreen"))

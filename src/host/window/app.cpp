@@ -1,0 +1,402 @@
+// The desktop game: one window that draws every scene of the runner, takes mouse, touch, keys
+// and pads, and plays sound. With --script it plays the script on the headless clock, drawing
+// each frame; `press` clicks through SDL's event queue and `screenshot` reads the frame.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+
+#include "host/options.h"
+#include "host/runner.h"
+#include "host/setup.h"
+#include "host/window/audio.h"
+#include "host/window/renderer.h"
+#include "host/window/scene_view.h"
+#include "host/window/ui_input.h"
+#include "host/window/window.h"
+#include "platform/engine/components.h"
+#include "platform/kit/kit.h"
+
+namespace slog {
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+// A frame longer than this (a stall, a debugger) advances the game by this much only.
+constexpr int64_t kMaxFrameUs = 100000;
+
+// What the engine asks of the device, served by the window and the mixer.
+class WindowHost : public Host {
+  public:
+    explicit WindowHost(gfx::Audio& audio) : audio_(audio) {}
+
+    void open_link(const std::string& url) override { gfx::Window::open_url(url); }
+    void quit() override { quit_ = true; }
+    void audio_play(const AudioSource& src) override {
+        stop_voice(&src);
+        if (int h = audio_.play(src.clip, src.loop)) voices_[&src] = h;
+    }
+    void audio_stop(const AudioSource& src) override { stop_voice(&src); }
+    void audio_volume(float v) override { audio_.set_volume(v); }
+    void target_frame_rate(int fps) override { fps_ = std::max(0, fps); }
+    // Never sleeping (-1) keeps the screen on; any other setting leaves it to the system.
+    void screen_sleep(int timeout) override { gfx::Window::set_screensaver(timeout != -1); }
+
+    bool quit_requested() const { return quit_; }
+    int fps() const { return fps_; }
+    void silence() {
+        audio_.stop_all();
+        voices_.clear();
+    }
+
+  private:
+    void stop_voice(const AudioSource* src) {
+        auto it = voices_.find(src);
+        if (it == voices_.end()) return;
+        audio_.stop(it->second);
+        voices_.erase(it);
+    }
+
+    gfx::Audio& audio_;
+    std::unordered_map<const AudioSource*, int> voices_;
+    bool quit_ = false;
+    int fps_ = 0;
+};
+
+void push_key(SDL_Scancode sc, bool down) {
+    SDL_Event e{};
+    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+}
+
+class App {
+  public:
+    App(gfx::Window& w, gfx::Renderer& r, WindowHost& h) : window_(w), renderer_(r), host_(h) {
+        view_.on_forget_terrain = [this](const gfx::Terrain* t) { renderer_.forget_terrain(t); };
+    }
+
+    void attach(Runner& runner) { runner_ = &runner; }
+
+    void draw(Runtime& rt) {
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(rt, w, h, pointers_.held_keys());
+        renderer_.draw(view_.frame(), w, h);
+    }
+
+    // ---- the interactive loop --------------------------------------------------------
+
+    int run_interactive(std::optional<double> seconds) {
+        Runner& runner = *runner_;
+        uint64_t freq = SDL_GetPerformanceFrequency();
+        uint64_t last = SDL_GetPerformanceCounter();
+        bool focused = true, minimised = false, paused = false;
+        int64_t played_us = 0;
+        while (!host_.quit_requested() && !runner.runtime().device().quit_requested()) {
+            gfx::InputEvents ev = window_.poll();
+            if (ev.quit) break;
+            Runtime& rt = runner.runtime();
+            if (ev.focus_lost) focused = false;
+            if (ev.focus_gained) focused = true;
+            if (ev.background) minimised = true;
+            if (ev.foreground) minimised = false;
+            if (ev.focus_lost) pointers_.release_all();
+            if (paused != (minimised || !focused)) {
+                paused = minimised || !focused;
+                rt.app_pause(paused);
+            }
+            uint64_t now = SDL_GetPerformanceCounter();
+            int64_t dt = static_cast<int64_t>((now - last) * 1000000 / freq);
+            last = now;
+            if (minimised) {
+                // In the background the game stands still, as a phone app would.
+                SDL_Delay(50);
+                continue;
+            }
+            dt = std::clamp<int64_t>(dt, 0, kMaxFrameUs);
+            handle_input(rt, ev, dt * 1e-6f);
+            runner.frame(dt);  // draws and swaps in after_frame
+            played_us += dt;
+            if (seconds && played_us >= static_cast<int64_t>(*seconds * 1e6)) break;
+            if (int fps = host_.fps(); fps > 0) {
+                uint64_t budget = freq / static_cast<uint64_t>(fps);
+                uint64_t spent = SDL_GetPerformanceCounter() - now;
+                if (spent < budget)
+                    SDL_Delay(static_cast<uint32_t>((budget - spent) * 1000 / freq));
+            }
+        }
+        return 0;
+    }
+
+    void handle_input(Runtime& rt, const gfx::InputEvents& ev, float dt) {
+        if (ev.back) back_action();
+        bool horn = ev.horn();
+        if (horn && !horn_held_) press_named(kHornWords);
+        horn_held_ = horn;
+        for (const gfx::PointerEvent& pe : ev.pointer) {
+            int hit = pointers_.handle(pe, view_.hits());
+            if (hit >= 0) press_hit(view_.hits()[hit]);
+        }
+        apply_drive(rt, ev, dt);
+    }
+
+    void apply_drive(Runtime& rt, const gfx::InputEvents& ev, float dt) {
+        DriveInput keys{ev.throttle(), ev.steer(), ev.braking()};
+        DriveInput touch = pointers_.controls(view_.hits());
+        bool gyro = control_mode(rt) == ControlMode::Gyro;
+        tilt_ = follow_tilt(tilt_, gyro ? ev.steer() : 0.0f, dt);
+        DriveInput d = combine_drive(keys, touch, gyro, tilt_);
+        Input& in = rt.input();
+        in.throttle = d.throttle;
+        in.steer = d.steer;
+        in.brake = d.brake;
+        PointerInput::Frame f = pointers_.take_frame();
+        in.pointer_held = f.held;
+        in.pointer_down = in.pointer_down || f.down;
+        in.pointer_up = in.pointer_up || f.up;
+        in.mouse_x += f.mouse_x;
+    }
+
+    // Esc and the pad's back button: the scene's own way back (see find_button). A screen with
+    // none of those buttons (the main menu) ignores it.
+    void back_action() { press_named(kBackWords); }
+
+    bool press_named(std::span<const std::string_view> words) {
+        int i = find_button(view_.hits(), words);
+        return i >= 0 && press_hit(view_.hits()[i]);
+    }
+
+    bool press_hit(const UiHit& hit) {
+        Object* o = hit.object;
+        if (!o || o->destroyed()) return false;
+        auto* b = o->get<Button>();
+        if (!b || !b->can_press()) return false;
+        b->press();
+        return true;
+    }
+
+    // ---- scripts ---------------------------------------------------------------------
+
+    void after_frame_script(Runner& runner) {
+        // The script owns the input: a person's clicks and keys are not mixed into it.
+        window_.poll();
+        draw(runner.runtime());
+        window_.swap();
+    }
+
+    bool intercept(Runner& runner, const Command& c) {
+        using Op = Command::Op;
+        switch (c.op) {
+            case Op::Press:
+                click(runner, c);
+                return true;
+            case Op::Screenshot:
+                screenshot(runner, c.target);
+                return true;
+            case Op::Drive:
+                return drive_by_keys(runner, c);
+            case Op::Relaunch:
+                // The old runtime goes without unloading its scenes: drop what it left playing
+                // and everything cached from it.
+                host_.silence();
+                view_.reset();
+                pointers_.release_all();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    void click(Runner& runner, const Command& c) {
+        Object& o = runner.resolve(c.target);
+        auto* b = o.get<Button>();
+        if (!b) throw ScriptFailure(2, o.path() + " has no Button");
+        if (!o.active()) throw ScriptFailure(2, "button " + o.path() + " is not active");
+        if (!b->interactable())
+            throw ScriptFailure(2, "button " + o.path() + " is not interactable");
+        Runtime& rt = runner.runtime();
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(rt, w, h, pointers_.held_keys());  // the layout as it stands now
+        auto rect = view_.rect_of(o);
+        if (!rect || rect->w <= 0 || rect->h <= 0)
+            throw ScriptFailure(2, "button " + o.path() + " is not on screen");
+        float x = rect->x + rect->w * 0.5f, y = rect->y + rect->h * 0.5f;
+        std::string at = " at (" + std::to_string(static_cast<int>(x)) + ", " +
+                         std::to_string(static_cast<int>(y)) + ")";
+        int top = hit_test(view_.hits(), x, y);
+        if (top < 0 || view_.hits()[top].object != &o)
+            throw ScriptFailure(2, "a click" + at + " on " + o.path() + " hits " +
+                                       (top < 0 ? std::string("nothing pressable")
+                                                : view_.hits()[top].object->path()));
+        window_.push_click(x, y);
+        // The click goes the way a person's does: SDL's queue, the poll, the hit test, the
+        // button. It is handled before the next frame, so the script's clock is untouched.
+        gfx::InputEvents ev = window_.poll();
+        bool pressed = false;
+        for (const gfx::PointerEvent& pe : ev.pointer) {
+            int hit = pointers_.handle(pe, view_.hits());
+            if (hit >= 0) pressed = press_hit(view_.hits()[hit]) || pressed;
+        }
+        PointerInput::Frame f = pointers_.take_frame();
+        Input& in = rt.input();
+        in.pointer_down = in.pointer_down || f.down;
+        in.pointer_up = in.pointer_up || f.up;
+        if (!pressed)
+            throw ScriptFailure(2, "the click" + at + " on " + o.path() + " pressed nothing");
+    }
+
+    void screenshot(Runner& runner, const std::string& file) {
+        draw(runner.runtime());
+        std::string err;
+        if (!window_.screenshot_png(file, &err)) throw ScriptFailure(2, "screenshot: " + err);
+        window_.swap();
+    }
+
+    // Full-stick `drive` commands go through the keyboard: arrow keys pushed into SDL's queue
+    // and read back by the poll, as a person holding them. Partial input has no key and is fed
+    // straight in by the runner.
+    bool drive_by_keys(Runner& runner, const Command& c) {
+        auto whole = [](double v) { return v == -1 || v == 0 || v == 1; };
+        if (!whole(c.throttle) || !whole(c.steer)) return false;
+        std::vector<SDL_Scancode> keys;
+        if (c.throttle > 0) keys.push_back(SDL_SCANCODE_UP);
+        if (c.throttle < 0) keys.push_back(SDL_SCANCODE_DOWN);
+        if (c.steer > 0) keys.push_back(SDL_SCANCODE_RIGHT);
+        if (c.steer < 0) keys.push_back(SDL_SCANCODE_LEFT);
+        for (SDL_Scancode k : keys) push_key(k, true);
+        int64_t last = runner.clock_us();
+        runner.run_for(std::llround(c.seconds * 1e6), [&] {
+            gfx::InputEvents ev = window_.poll();
+            int64_t now = runner.clock_us();
+            apply_drive(runner.runtime(), ev, (now - last) * 1e-6f);
+            last = now;
+            return true;
+        });
+        for (SDL_Scancode k : keys) push_key(k, false);
+        gfx::InputEvents ev = window_.poll();
+        Input& in = runner.runtime().input();
+        in.throttle = ev.throttle();
+        in.steer = ev.steer();
+        in.brake = false;
+        tilt_ = 0;
+        return true;
+    }
+
+  private:
+    gfx::Window& window_;
+    gfx::Renderer& renderer_;
+    WindowHost& host_;
+    Runner* runner_ = nullptr;
+    SceneView view_;
+    PointerInput pointers_;
+    float tilt_ = 0;
+    bool horn_held_ = false;
+};
+
+std::optional<Script> read_script(const std::filesystem::path& file, int* code) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "slogmire: " << file.string() << ": cannot be read\n";
+        *code = 2;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return parse_script(text.str(), file.filename().string());
+    } catch (const ScriptError& e) {
+        std::cerr << file.string() << ":" << e.line << ": " << e.what() << "\n";
+        *code = 2;
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int run_window(const HostOptions& options) {
+    HostOptions o = options;
+    std::optional<Script> script;
+    if (o.script) {
+        int code = 0;
+        script = read_script(*o.script, &code);
+        if (!script) return code;
+    }
+
+    gfx::Window window;
+    gfx::WindowOptions wo;
+    wo.title = "Slogmire";
+    wo.width = kWidth;
+    wo.height = kHeight;
+    wo.vsync = true;
+    std::string err;
+    if (!window.open(wo, &err)) {
+        std::cerr << "slogmire: cannot open the window: " << err << "\n";
+        return 2;
+    }
+    gfx::Renderer renderer;
+    if (!renderer.init(&err)) {
+        std::cerr << "slogmire: cannot draw: " << err << "\n";
+        return 2;
+    }
+    gfx::Audio audio;
+    audio.set_logger([](const std::string& m) { std::cerr << "slogmire: " << m << "\n"; });
+    audio.open((o.assets / "sounds").string());  // no device: logged once, silent
+
+    // The player's progress and settings live in the platform's per-user folder.
+    std::string pref = gfx::Window::pref_path();
+    if (!o.store && !pref.empty()) o.store = std::filesystem::path(pref) / "store.db";
+    if (!o.settings && !pref.empty())
+        if (auto f = std::filesystem::path(pref) / "settings.json"; std::filesystem::exists(f))
+            o.settings = f;
+
+    std::unique_ptr<HostSetup> setup;
+    try {
+        setup = make_host_setup(o);
+    } catch (const std::exception& e) {
+        std::cerr << "slogmire: " << e.what() << "\n";
+        return 2;
+    }
+    WindowHost host(audio);
+    App app(window, renderer, host);
+    RunnerConfig cfg = setup->config;
+    cfg.host = &host;
+    if (script) {
+        cfg.after_frame = [&app](Runner& r) { app.after_frame_script(r); };
+        cfg.intercept = [&app](Runner& r, const Command& c) { return app.intercept(r, c); };
+    } else {
+        cfg.after_frame = [&app, &window](Runner& r) {
+            app.draw(r.runtime());
+            window.swap();
+        };
+    }
+    int code = 0;
+    {
+        Runner runner(cfg);
+        app.attach(runner);
+        try {
+            runner.launch();
+        } catch (const std::exception& e) {
+            std::cerr << "slogmire: " << e.what() << "\n";
+            return 2;
+        }
+        code = script ? runner.run_script(*script) : app.run_interactive(o.seconds);
+        host.silence();
+    }
+    renderer.shutdown();
+    audio.close();
+    window.close();
+    return code;
+}
+
+}  // namespace slog

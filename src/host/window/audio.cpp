@@ -1,0 +1,133 @@
+#include "host/window/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace slog::gfx {
+
+namespace {
+constexpr int kVoices = 24;
+// Handles pack the serial above the channel so a reused channel never answers an old handle.
+constexpr int kChannelBits = 8;
+}  // namespace
+
+Audio::Audio()
+    : logger_([](const std::string& m) { std::fprintf(stderr, "audio: %s\n", m.c_str()); }) {}
+
+Audio::~Audio() {
+    close();
+}
+
+void Audio::set_logger(Logger logger) {
+    logger_ = std::move(logger);
+}
+
+void Audio::log(const std::string& message) {
+    if (logger_) logger_(message);
+}
+
+bool Audio::open(const std::string& sounds_dir) {
+    close();
+    dir_ = sounds_dir;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!said_no_device_)
+            log(std::string("no audio device, staying silent: ") + SDL_GetError());
+        said_no_device_ = true;
+        return false;
+    }
+    owns_audio_ = true;
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (!said_no_device_)
+            log(std::string("no audio device, staying silent: ") + Mix_GetError());
+        said_no_device_ = true;
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        owns_audio_ = false;
+        return false;
+    }
+    Mix_AllocateChannels(kVoices);
+    voice_handle_.assign(kVoices, 0);
+    open_ = true;
+    set_volume(volume_);
+    return true;
+}
+
+void Audio::close() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+        for (auto& [name, chunk] : clips_) {
+            if (chunk) Mix_FreeChunk(chunk);
+        }
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    clips_.clear();
+    voice_handle_.clear();
+    open_ = false;
+    if (owns_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    owns_audio_ = false;
+}
+
+Mix_Chunk* Audio::clip(const std::string& name) {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) return it->second;
+    Mix_Chunk* chunk = nullptr;
+    std::string tried;
+    for (const char* ext : {".wav", ".ogg"}) {
+        std::string path = dir_ + "/" + name + ext;
+        if (!std::filesystem::exists(path)) continue;
+        chunk = Mix_LoadWAV(path.c_str());
+        if (chunk) break;
+        tried = path + ": " + Mix_GetError();
+    }
+    if (!chunk) log("cannot load clip '" + name + "'" + (tried.empty() ? "" : " (" + tried + ")"));
+    clips_[name] = chunk;
+    return chunk;
+}
+
+int Audio::play(const std::string& name, bool loop) {
+    if (!open_) return 0;
+    Mix_Chunk* chunk = clip(name);
+    if (!chunk) return 0;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0 || channel >= static_cast<int>(voice_handle_.size())) return 0;
+    int serial = next_serial_++;
+    if (next_serial_ >= (1 << (30 - kChannelBits))) next_serial_ = 1;
+    int handle = (serial << kChannelBits) | channel;
+    voice_handle_[channel] = handle;
+    return handle;
+}
+
+void Audio::stop(int handle) {
+    if (!open_ || handle <= 0) return;
+    int channel = handle & ((1 << kChannelBits) - 1);
+    if (channel >= static_cast<int>(voice_handle_.size()) || voice_handle_[channel] != handle)
+        return;
+    Mix_HaltChannel(channel);
+    voice_handle_[channel] = 0;
+}
+
+void Audio::stop_all() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    std::fill(voice_handle_.begin(), voice_handle_.end(), 0);
+}
+
+bool Audio::playing(int handle) const {
+    if (!open_ || handle <= 0) return false;
+    int channel = handle & ((1 << kChannelBits) - 1);
+    return channel < static_cast<int>(voice_handle_.size()) && voice_handle_[channel] == handle &&
+           Mix_Playing(channel);
+}
+
+void Audio::set_volume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (open_) Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+}
+
+}  // namespace slog::gfx

@@ -1,0 +1,119 @@
+#pragma once
+// Turns the live runtime into a gfx::RenderFrame each frame: the visual data of active objects as
+// low-poly shapes, terrains as cached height fields, the active camera, the scene's lights and
+// the UI of its canvases. Parsed visual data is cached per object and rebuilt when the scene
+// changes, so a frame allocates nothing once the vectors have grown.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/window/draw_list.h"
+#include "platform/engine/ref.h"
+
+namespace slog {
+
+class Object;
+class Runtime;
+class Value;
+class Light;
+class Camera;
+class Animator;
+class UIText;
+class Button;
+class VehicleController;
+
+// An on-screen driving control (`control` in a scene's UI data).
+enum class DriveControl : uint8_t { None, Gas, Brake, Left, Right, Wheel, Handbrake };
+
+// A rectangle of the last built UI that takes pointer presses, in draw order.
+struct UiHit {
+    enum class Kind : uint8_t {
+        Panel,    // an opaque-enough panel: catches presses, does nothing
+        Button,   // a Button; `pressable` when interactable and active
+        Control,  // a driving control held by a pointer
+    };
+    const void* key = nullptr;          // identity across frames (the object)
+    Object* object = nullptr;           // the object, valid until the next frame runs
+    const std::string* name = nullptr;  // the object's name
+    Kind kind = Kind::Panel;
+    DriveControl control = DriveControl::None;
+    bool pressable = false;
+    gfx::PixelRect rect;
+};
+
+struct SceneViewStats {
+    int objects = 0;   // cached entries with visual data
+    int rebuilds = 0;  // cache rebuilds since construction
+    int terrains = 0;  // generated height fields alive
+};
+
+class SceneView {
+  public:
+    SceneView();
+    ~SceneView();
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
+
+    // Builds frame() for a window of w x h drawable pixels. `held` are the keys of controls a
+    // pointer holds (drawn highlighted).
+    void build(Runtime& rt, int w, int h, std::span<const void* const> held = {});
+    const gfx::RenderFrame& frame() const { return frame_; }
+    // The UI rectangles that take presses, in draw order (top-most last).
+    std::span<const UiHit> hits() const { return hits_; }
+    // Where `o` was drawn in the last build (UI objects only).
+    std::optional<gfx::PixelRect> rect_of(const Object& o) const;
+    // Drops every cached entry; the next build starts afresh.
+    void reset();
+    const SceneViewStats& stats() const { return stats_; }
+
+    // Called with each generated terrain before it is freed (the renderer's mesh cache).
+    std::function<void(const gfx::Terrain*)> on_forget_terrain;
+
+  private:
+    struct Entry;
+    struct UiEntry;
+    struct LightEntry;
+    struct CameraEntry;
+    struct TerrainData;
+
+    bool stale(Runtime& rt) const;
+    void rebuild(Runtime& rt);
+    void visit(Object& o, int ui_parent, int button_parent);
+    void add_entry(Object& o, const Value* visual);
+    void emit_object(Entry& e, Runtime& rt);
+    void emit_lighting(Runtime& rt);
+    void emit_camera(Runtime& rt, int w, int h);
+    void emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held);
+    float terrain_height(float x, float z) const;
+
+    gfx::RenderFrame frame_;
+    std::vector<UiHit> hits_;
+    std::vector<gfx::PixelRect> ui_rects_;  // per UiEntry, this build
+    std::vector<Entry> entries_;
+    std::vector<UiEntry> ui_;
+    std::vector<LightEntry> lights_;
+    std::vector<CameraEntry> cameras_;
+    std::vector<std::shared_ptr<const Life>> lives_;  // every cached object, for staleness
+    // Generated terrains by their parameters, so a level restart reuses them.
+    std::unordered_map<std::string, std::unique_ptr<TerrainData>> terrains_;
+    std::vector<TerrainData*> live_terrains_;
+    uint64_t runtime_id_ = 0;
+    const void* scene_ = nullptr;
+    std::size_t object_count_ = 0;
+    const void* last_object_ = nullptr;
+    std::size_t ui_count_ = 0;
+    SceneViewStats stats_;
+};
+
+// The frame's camera when the scene has none: behind and above `target`, looking at it.
+gfx::Camera camera_behind(gfx::Vec3 target, gfx::Quat rotation, float distance, float height);
+
+// "#RRGGBB" or "#RRGGBBAA" as a colour; `fallback` when malformed.
+gfx::Rgba parse_color(const std::string& s, gfx::Rgba fallback = {1, 1, 1, 1});
+
+}  // namespace slog

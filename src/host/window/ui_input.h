@@ -1,0 +1,84 @@
+#pragma once
+// Pointer presses against the UI rectangles of the last drawn frame, the on-screen driving
+// controls and the "Mouse X" axis. No window and no engine calls here: the app feeds events in
+// and carries out what comes back, so tests can drive it with plain data.
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "host/window/scene_view.h"
+#include "host/window/window.h"
+
+namespace slog {
+
+// "Mouse X" per pixel of pointer movement, as a desktop engine's mouse axis scales it.
+inline constexpr float kMouseAxisPerPixel = 0.1f;
+
+// The top-most rectangle under (x, y) that takes presses, or -1 (presses fall through to the
+// world). Hits are in draw order, so the last one drawn is tested first.
+int hit_test(std::span<const UiHit> hits, float x, float y);
+
+// The scene's way back for Esc and a pad's back button, and the horn for H: among the buttons on
+// screen that can be pressed, the top-most whose object name starts with the first word of
+// `words` (case ignored), else with the second, and so on. -1 when there is none.
+int find_button(std::span<const UiHit> hits, std::span<const std::string_view> words);
+// Resume first, so Esc closes the pause panel it opened; then pause, back and home.
+inline constexpr std::string_view kBackWords[] = {"Resume", "Pause", "Back", "Home"};
+inline constexpr std::string_view kHornWords[] = {"Horn"};
+
+struct DriveInput {
+    float throttle = 0, steer = 0;
+    bool brake = false;
+};
+
+class PointerInput {
+  public:
+    static constexpr int kPointers = 11;  // the mouse and ten touch slots
+
+    // One pointer event against the current hits. Returns the index in `hits` of a button
+    // clicked by it (pressed and released on the same pressable button), or -1.
+    int handle(const gfx::PointerEvent& e, std::span<const UiHit> hits);
+
+    // The controls held now: gas, brake, left / right arrows and the dragged wheel. A control
+    // that is no longer shown lets go.
+    DriveInput controls(std::span<const UiHit> hits);
+    // Keys of the controls held now (for drawing them highlighted).
+    std::span<const void* const> held_keys() const;
+
+    // The pointer state of the frame to come, then the edges and movement are cleared.
+    struct Frame {
+        bool held = false, down = false, up = false;
+        float mouse_x = 0;
+    };
+    Frame take_frame();
+
+    // Lets go of everything (focus lost, a new scene).
+    void release_all();
+
+  private:
+    struct Pointer {
+        bool down = false;
+        float x = 0, y = 0;
+        const void* control = nullptr;  // the control this pointer holds
+        DriveControl kind = DriveControl::None;
+        const void* button = nullptr;  // the button it went down on
+        bool drags = false;            // went down on the world: feeds "Mouse X"
+    };
+    std::array<Pointer, kPointers> ptrs_{};
+    std::array<const void*, kPointers> held_{};
+    int held_count_ = 0;
+    int down_count_ = 0;
+    bool went_down_ = false, went_up_ = false;
+    float mouse_x_ = 0;
+};
+
+// Combines the sources of driving input into the vehicle kit's input: keys or pad (throttle
+// and steer -1..1), the on-screen controls, and in Gyro mode the tilt (which replaces steering
+// from keys). The sum is clamped to -1..1.
+DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool gyro, float tilt);
+
+// The desktop's stand-in for a phone's tilt: it leans toward the held arrow direction and
+// back to level when released, at `rate` per second.
+float follow_tilt(float tilt, float target, float dt, float rate = 3.0f);
+
+}  // namespace slog

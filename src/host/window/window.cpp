@@ -1,0 +1,496 @@
+#include "host/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/window/gl_loader.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace slog::gfx {
+
+namespace {
+
+constexpr float kStickDeadZone = 0.15f;
+constexpr float kTriggerDeadZone = 0.05f;
+
+float clamp1(float v) {
+    return std::clamp(v, -1.0f, 1.0f);
+}
+
+float dead_zone(Sint16 raw, float zone) {
+    float v = raw / 32767.0f;
+    float a = std::fabs(v);
+    if (a <= zone) return 0;
+    return std::copysign(std::min(1.0f, (a - zone) / (1 - zone)), v);
+}
+
+bool want_gles(const WindowOptions& o) {
+    const char* env = std::getenv("SLOG_GL");
+    return o.force_gles || (env && std::strcmp(env, "gles") == 0);
+}
+
+}  // namespace
+
+float InputEvents::throttle() const {
+    float v = (keys.up ? 1.0f : 0.0f) - (keys.down ? 1.0f : 0.0f);
+    v += pad.trigger_right - pad.trigger_left;
+    if (pad.held & kPadUp) v += 1;
+    if (pad.held & kPadDown) v -= 1;
+    return clamp1(v);
+}
+
+float InputEvents::steer() const {
+    float v = (keys.right ? 1.0f : 0.0f) - (keys.left ? 1.0f : 0.0f);
+    v += pad.left_x;
+    if (pad.held & kPadRight) v += 1;
+    if (pad.held & kPadLeft) v -= 1;
+    return clamp1(v);
+}
+
+bool InputEvents::braking() const {
+    return keys.brake || (pad.held & kPadX);
+}
+bool InputEvents::horn() const {
+    return keys.horn || (pad.held & kPadY);
+}
+
+Window::Window() = default;
+
+Window::~Window() {
+    close();
+}
+
+bool Window::open(const std::string& title, int w, int h, bool vsync, bool fullscreen,
+                  std::string* err) {
+    WindowOptions o;
+    o.title = title;
+    o.width = w;
+    o.height = h;
+    o.vsync = vsync;
+    o.fullscreen = fullscreen;
+    return open(o, err);
+}
+
+bool Window::open(const WindowOptions& o, std::string* err) {
+    close();
+    // Touches arrive as finger events; SDL's mouse copies of them would double every tap.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (err) *err = std::string("video init failed: ") + SDL_GetError();
+        return false;
+    }
+    owns_video_ = true;
+    // No pads is fine; the window works without them.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    struct Attempt {
+        bool gles;
+        int samples;
+    };
+    std::vector<Attempt> attempts;
+    if (!want_gles(o)) {
+        if (o.msaa > 0) attempts.push_back({false, o.msaa});
+        attempts.push_back({false, 0});
+    }
+    if (o.msaa > 0) attempts.push_back({true, o.msaa});
+    attempts.push_back({true, 0});
+
+    std::string why;
+    for (const Attempt& a : attempts) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   o.width, o.height, flags);
+        if (!window_) {
+            why = SDL_GetError();
+            continue;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_) {
+            gles_ = a.gles;
+            break;
+        }
+        why = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (!context_) {
+        if (err) *err = "no GL 3.3 or GLES 3.0 context: " + why;
+        close();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    std::string gl_err;
+    if (!gl::load(&gl_err)) {
+        if (err) *err = gl_err;
+        close();
+        return false;
+    }
+    gles_ = gl::is_gles();
+    // Pads plugged in before start arrive as added events on the first poll.
+    return true;
+}
+
+void Window::close() {
+    close_pad();
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (owns_video_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        owns_video_ = false;
+    }
+    keys_ = {};
+    pad_held_ = 0;
+    std::fill(std::begin(finger_used_), std::end(finger_used_), false);
+}
+
+std::string Window::gl_description() const {
+    if (!context_) return {};
+    auto str = [](gl::GLenum e) {
+        const char* s = reinterpret_cast<const char*>(gl::GetString(e));
+        return std::string(s ? s : "?");
+    };
+    return str(gl::kVersion) + " | " + str(gl::kRenderer);
+}
+
+void Window::open_pad(int device_index) {
+    if (pad_ || !SDL_IsGameController(device_index)) return;
+    pad_ = SDL_GameControllerOpen(device_index);
+    if (pad_) {
+        pad_instance_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_));
+    }
+}
+
+void Window::close_pad() {
+    if (pad_) SDL_GameControllerClose(pad_);
+    pad_ = nullptr;
+    pad_instance_ = -1;
+    pad_held_ = 0;
+}
+
+InputEvents Window::poll() {
+    InputEvents ev;
+    if (!window_) {
+        ev.quit = true;
+        return ev;
+    }
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    float sx = ww > 0 ? static_cast<float>(dw) / ww : 1,
+          sy = wh > 0 ? static_cast<float>(dh) / wh : 1;
+    uint32_t pad_pressed = 0;
+
+    auto set_key = [&](SDL_Scancode sc, bool down) {
+        switch (sc) {
+            case SDL_SCANCODE_UP:
+            case SDL_SCANCODE_W:
+                keys_.up = down;
+                break;
+            case SDL_SCANCODE_DOWN:
+            case SDL_SCANCODE_S:
+                keys_.down = down;
+                break;
+            case SDL_SCANCODE_LEFT:
+            case SDL_SCANCODE_A:
+                keys_.left = down;
+                break;
+            case SDL_SCANCODE_RIGHT:
+            case SDL_SCANCODE_D:
+                keys_.right = down;
+                break;
+            case SDL_SCANCODE_SPACE:
+                keys_.brake = down;
+                break;
+            case SDL_SCANCODE_H:
+                keys_.horn = down;
+                break;
+            default:
+                break;
+        }
+    };
+    auto finger_slot = [&](SDL_FingerID id, bool claim) -> int {
+        for (int i = 0; i < 10; ++i) {
+            if (finger_used_[i] && fingers_[i] == id) return i + 1;
+        }
+        if (!claim) return -1;
+        for (int i = 0; i < 10; ++i) {
+            if (!finger_used_[i]) {
+                finger_used_[i] = true;
+                fingers_[i] = id;
+                return i + 1;
+            }
+        }
+        return -1;
+    };
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                ev.quit = true;
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                ev.background = true;
+                break;
+            case SDL_APP_WILLENTERFOREGROUND:
+            case SDL_APP_DIDENTERFOREGROUND:
+                ev.foreground = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        ev.focus_lost = true;
+                        keys_ = {};  // keys released elsewhere would otherwise stick
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        ev.focus_gained = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        ev.background = true;
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (minimised_) ev.foreground = true;
+                        minimised_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        ev.resized = true;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        ev.quit = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                bool down = e.type == SDL_KEYDOWN;
+                set_key(e.key.keysym.scancode, down);
+                if (down && !e.key.repeat) {
+                    SDL_Keycode k = e.key.keysym.sym;
+                    if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) ev.back = true;
+                    if (k == SDLK_RETURN || k == SDLK_KP_ENTER) ev.confirm = true;
+                    if (k == SDLK_F11) {
+                        set_fullscreen(!fullscreen());
+                        ev.resized = true;
+                    }
+                }
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                ev.pointer.push_back({e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down
+                                                                    : PointerEvent::Kind::Up,
+                                      e.button.x * sx, e.button.y * sy, 0});
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                ev.pointer.push_back(
+                    {PointerEvent::Kind::Move, e.motion.x * sx, e.motion.y * sy, 0});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                int slot = finger_slot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (slot < 0) break;
+                PointerEvent::Kind kind = e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Down
+                                          : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
+                                                                   : PointerEvent::Kind::Move;
+                ev.pointer.push_back({kind, e.tfinger.x * dw, e.tfinger.y * dh, slot});
+                if (kind == PointerEvent::Kind::Up) finger_used_[slot - 1] = false;
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                open_pad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (e.cdevice.which == pad_instance_) {
+                    close_pad();
+                    // Fall back to any other pad still plugged in.
+                    for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) open_pad(i);
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                if (e.cbutton.which != pad_instance_ || e.cbutton.button >= 15) break;
+                uint32_t bit = 1u << e.cbutton.button;
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                    pad_held_ |= bit;
+                    pad_pressed |= bit;
+                    if (bit == kPadA) ev.confirm = true;
+                    if (bit == kPadB || bit == kPadBack) ev.back = true;
+                } else {
+                    pad_held_ &= ~bit;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    ev.keys = keys_;
+    if (pad_) {
+        ev.pad.connected = true;
+        auto axis = [&](SDL_GameControllerAxis a, float zone) {
+            return dead_zone(SDL_GameControllerGetAxis(pad_, a), zone);
+        };
+        ev.pad.left_x = axis(SDL_CONTROLLER_AXIS_LEFTX, kStickDeadZone);
+        ev.pad.left_y = axis(SDL_CONTROLLER_AXIS_LEFTY, kStickDeadZone);
+        ev.pad.right_x = axis(SDL_CONTROLLER_AXIS_RIGHTX, kStickDeadZone);
+        ev.pad.right_y = axis(SDL_CONTROLLER_AXIS_RIGHTY, kStickDeadZone);
+        ev.pad.trigger_left =
+            std::max(0.0f, axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, kTriggerDeadZone));
+        ev.pad.trigger_right =
+            std::max(0.0f, axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kTriggerDeadZone));
+        ev.pad.held = pad_held_;
+        ev.pad.pressed = pad_pressed;
+    }
+    SDL_GL_GetDrawableSize(window_, &ev.width, &ev.height);
+    ev.fullscreen = fullscreen();
+    return ev;
+}
+
+void Window::push_click(float x, float y) {
+    if (!window_) return;
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    int wx = static_cast<int>(std::lround(x * ww / std::max(dw, 1)));
+    int wy = static_cast<int>(std::lround(y * wh / std::max(dh, 1)));
+    Uint32 id = SDL_GetWindowID(window_);
+
+    SDL_Event move{};
+    move.motion.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = wx;
+    move.motion.y = wy;
+    SDL_PushEvent(&move);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event b{};
+        b.button.type = type;
+        b.button.windowID = id;
+        b.button.which = 0;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        b.button.clicks = 1;
+        b.button.x = wx;
+        b.button.y = wy;
+        SDL_PushEvent(&b);
+    }
+}
+
+void Window::make_current() {
+    if (window_ && context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void Window::swap() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+void Window::size(int* w, int* h) const {
+    *w = *h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, w, h);
+}
+
+void Window::set_fullscreen(bool on) {
+    if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::set_title(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+bool Window::read_pixels(std::vector<uint8_t>* rgba, int* w, int* h) const {
+    if (!context_) return false;
+    size(w, h);
+    if (*w <= 0 || *h <= 0) return false;
+    size_t row = static_cast<size_t>(*w) * 4;
+    std::vector<uint8_t> raw(row * *h);
+    gl::ReadBuffer(gl::kBack);
+    gl::PixelStorei(gl::kPackAlignment, 1);
+    gl::ReadPixels(0, 0, *w, *h, gl::kRgba, gl::kUnsignedByte, raw.data());
+    if (gl::GetError() != gl::kNoError) return false;
+    // GL's first row is the bottom one.
+    rgba->resize(raw.size());
+    for (int y = 0; y < *h; ++y) {
+        std::memcpy(rgba->data() + row * y, raw.data() + row * (*h - 1 - y), row);
+    }
+    return true;
+}
+
+bool Window::screenshot_png(const std::string& path, std::string* err) const {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!read_pixels(&rgba, &w, &h)) {
+        if (err) *err = "cannot read the back buffer";
+        return false;
+    }
+    // The back buffer's alpha is whatever blending left; a screenshot should be opaque.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+        if (err) *err = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void Window::set_screensaver(bool allowed) {
+    if (allowed) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+bool Window::open_url(const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+std::string Window::pref_path() {
+    char* p = SDL_GetPrefPath("Slogmire", "Slogmire");
+    if (!p) return {};
+    std::string out(p);
+    SDL_free(p);
+    return out;
+}
+
+}  // namespace slog::gfx

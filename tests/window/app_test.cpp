@@ -1,0 +1,107 @@
+// Scripts played in the window: `press` is a real click that must land on the button,
+// `drive` goes through the keyboard, `screenshot` writes the frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/options.h"
+#include "host/window/window.h"
+
+namespace slog {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kScene = R"({"name": "Main", "objects": [
+ {"name": "Flag"},
+ {"name": "Marker", "position": [0, 0, 12]},
+ {"name": "Truck", "tag": "Player",
+  "visual": {"shape": "truck", "size": [2.6, 3, 6], "color": "#c0392b"},
+  "components": [{"type": "RigidBody", "fields": {}}, {"type": "VehicleController", "fields": {}}]},
+ {"name": "Cam", "position": [0, 6, -14], "rotation": [15, 0, 0],
+  "components": [{"type": "Camera", "fields": {}}]},
+ {"name": "Canvas", "ui": {"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0]}, "children": [
+  {"name": "Go", "ui": {"anchor": [0, 0, 0, 0], "rect": [200, 100, 200, 80], "color": "#2060c0"},
+   "components": [{"type": "Button",
+                   "fields": {"onClick": [{"target": "Flag", "active": false}]}}]},
+  {"name": "Covered", "ui": {"anchor": [1, 0, 1, 0], "rect": [-200, 100, 200, 80],
+                             "color": "#2060c0"},
+   "components": [{"type": "Button",
+                   "fields": {"onClick": [{"target": "Flag", "active": false}]}}]},
+  {"name": "Cover",
+   "ui": {"anchor": [0.5, 0, 1, 1], "rect": [0, 0, 0, 0], "color": "#000000c0"}}]}]})";
+
+class WindowScript : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gfx::Window probe;
+        gfx::WindowOptions o;
+        o.width = 64, o.height = 64, o.hidden = true, o.msaa = 0;
+        std::string err;
+        if (!probe.open(o, &err)) GTEST_SKIP() << "no offscreen window: " << err;
+        probe.close();
+        dir_ = fs::temp_directory_path() /
+               ("slog-window-script-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "scenes");
+        std::ofstream(dir_ / "scenes" / "build_order.txt") << "Main\n";
+        std::ofstream(dir_ / "scenes" / "Main.json") << kScene;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Plays `script` in the window; returns the exit code, the error output in `err`.
+    int play(const std::string& script, std::string* err) {
+        std::ofstream(dir_ / "script.txt") << script;
+        HostOptions o;
+        o.mode = HostOptions::Mode::Window;
+        o.assets = dir_;
+        o.script = dir_ / "script.txt";
+        o.store = dir_ / "store.db";
+        ::testing::internal::CaptureStderr();
+        int code = run_window(o);
+        *err = ::testing::internal::GetCapturedStderr();
+        return code;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(WindowScript, PressClicksTheButtonThroughTheInputPath) {
+    std::string err;
+    EXPECT_EQ(play("press Canvas/Go\nexpect active Flag false\n", &err), 0) << err;
+}
+
+TEST_F(WindowScript, PressFailsWhenTheClickWouldHitSomethingElse) {
+    std::string err;
+    EXPECT_EQ(play("press Canvas/Covered\n", &err), 2);
+    EXPECT_NE(err.find("script.txt:1:"), std::string::npos) << err;
+    EXPECT_NE(err.find("Main:Canvas/Cover"), std::string::npos) << err;
+    // The headless checks still come first.
+    EXPECT_EQ(play("press Flag\n", &err), 2);
+    EXPECT_NE(err.find("has no Button"), std::string::npos) << err;
+}
+
+TEST_F(WindowScript, DriveHoldsTheArrowKeysAndScreenshotWritesTheFrame) {
+    std::string err;
+    std::string shot = (dir_ / "shot.png").string();
+    EXPECT_EQ(
+        play("expect near tag:Player Marker 13\ndrive 1 0 2\nexpect near tag:Player Marker 2\n"
+             "screenshot " +
+                 shot + "\n",
+             &err),
+        0)
+        << err;
+    std::ifstream png(shot, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
+}  // namespace
+}  // namespace slog

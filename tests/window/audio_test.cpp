@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "host/window/audio.h"
+#include "window/test_support.h"
+
+namespace slog::gfx {
+namespace {
+
+// The clips the game asks for by name; tools/make_sounds.sh makes them.
+const char* const kClips[] = {"menu_music", "engine", "horn",      "star",  "complete", "splash",
+                              "click",      "mud",    "landslide", "crowd", "bus"};
+
+class AudioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        audio.set_logger([this](const std::string& m) { logs.push_back(m); });
+    }
+    Audio audio;
+    std::vector<std::string> logs;
+};
+
+TEST_F(AudioTest, EveryGameClipLoadsPlaysAndStops) {
+    ASSERT_TRUE(audio.open(test::sounds_dir())) << (logs.empty() ? "" : logs[0]);
+    for (const char* clip : kClips) {
+        int h = audio.play(clip, /*loop=*/true);
+        ASSERT_GT(h, 0) << clip << (logs.empty() ? "" : ": " + logs.back());
+        EXPECT_TRUE(audio.playing(h)) << clip;
+        audio.stop(h);
+        EXPECT_FALSE(audio.playing(h)) << clip;
+    }
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(AudioTest, ClipsStayWithinTheSizeBudget) {
+    std::uintmax_t total = 0;
+    for (const char* clip : kClips) {
+        std::filesystem::path p =
+            std::filesystem::path(test::sounds_dir()) / (std::string(clip) + ".wav");
+        ASSERT_TRUE(std::filesystem::exists(p)) << p;
+        total += std::filesystem::file_size(p);
+    }
+    EXPECT_LT(total, 400u * 1024);
+}
+
+TEST_F(AudioTest, StaleHandlesDoNotStopANewerSound) {
+    ASSERT_TRUE(audio.open(test::sounds_dir()));
+    int first = audio.play("engine", true);
+    audio.stop(first);
+    int second = audio.play("engine", true);  // most likely the same voice
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    audio.stop(first);
+    EXPECT_TRUE(audio.playing(second));
+    audio.stop_all();
+    EXPECT_FALSE(audio.playing(second));
+    audio.stop(0);
+    audio.stop(-5);
+    audio.stop(0x7fffff);  // out of range voice
+}
+
+TEST_F(AudioTest, UnknownClipIsLoggedOnceAndPlaysNothing) {
+    ASSERT_TRUE(audio.open(test::sounds_dir()));
+    EXPECT_EQ(audio.play("no_such_clip"), 0);
+    EXPECT_EQ(audio.play("no_such_clip"), 0);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("no_such_clip"), std::string::npos);
+}
+
+TEST_F(AudioTest, VolumeIsClamped) {
+    audio.set_volume(2);
+    EXPECT_FLOAT_EQ(audio.volume(), 1);
+    audio.set_volume(-1);
+    EXPECT_FLOAT_EQ(audio.volume(), 0);
+    ASSERT_TRUE(audio.open(test::sounds_dir()));  // volume carries over into the device
+    EXPECT_FLOAT_EQ(audio.volume(), 0);
+}
+
+TEST_F(AudioTest, WithoutADeviceEverythingIsASilentNoOp) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    bool opened = audio.open(test::sounds_dir());
+    bool again = audio.open(test::sounds_dir());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(opened);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(audio.is_open());
+    EXPECT_EQ(audio.play("horn"), 0);
+    EXPECT_EQ(audio.play("engine", true), 0);
+    audio.stop(1);
+    audio.stop_all();
+    audio.set_volume(0.5f);
+    EXPECT_FALSE(audio.playing(1));
+    EXPECT_EQ(logs.size(), 1u) << "one line, however often it is called";
+}
+
+}  // namespace
+}  // namespace slog::gfx

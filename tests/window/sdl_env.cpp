@@ -1,0 +1,11 @@
+// Before any test touches SDL: offscreen video (software GL through EGL) and the dummy audio
+// driver, so the suite runs on machines without a display or a sound card.
+#include <cstdlib>
+
+namespace {
+const bool kDrivers = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
+}();
+}  // namespace

@@ -399,8 +399,9 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                 static const std::set<std::string, std::less<>> controls = {
                     "gas", "brake", "left", "right", "wheel", "handbrake"};
                 if (!v.is_string() || !controls.count(v.as_string()))
-                    out.push_back("ui: \"control\" must be gas, brake, left, right, wheel or "
-                                  "handbrake");
+                    out.push_back(
+                        "ui: \"control\" must be gas, brake, left, right, wheel or "
+                        "handbrake");
             } else if (k == "mode") {
                 if (!v.is_string() || (v.as_string() != "TouchScreen" &&
                                        v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))

@@ -1,0 +1,75 @@
+#include "platform/engine/runtime.h"
+
+#include <cctype>
+
+namespace slog {
+
+// ---- device services and store ---------------------------------------------------------
+
+void Device::set_target_frame_rate(int fps) {
+    fps_ = fps;
+    rt_.host().target_frame_rate(fps);
+}
+void Device::set_sleep_timeout(int t) {
+    sleep_ = t;
+    rt_.host().screen_sleep(t);
+}
+const std::string& Device::package_id() const {
+    return rt_.settings().package_id;
+}
+
+bool Device::open_link(const std::string& url) {
+    auto scheme_end = url.find(':');
+    std::string scheme = scheme_end == std::string::npos ? "" : url.substr(0, scheme_end);
+    for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    bool ok = scheme == "http" || scheme == "https" || scheme == rt_.settings().store_scheme;
+    for (char ch : url)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == ' ') ok = false;
+    if (!ok) {
+        rt_.log_error("refused to open link '" + url + "': only http, https and " +
+                      rt_.settings().store_scheme + " links are opened");
+        return false;
+    }
+    if (rt_.tracing()) rt_.trace("link", url);
+    rt_.host().open_link(url);
+    return true;
+}
+
+void Device::quit() {
+    quit_ = true;
+    if (rt_.tracing()) rt_.trace("quit", "");
+    rt_.host().quit();
+}
+
+int Prefs::get_int(std::string_view key, int fallback) const {
+    Store& s = rt_.store();
+    return s.has_key(key) ? s.get_int(key) : fallback;
+}
+bool Prefs::has_key(std::string_view key) const {
+    return rt_.store().has_key(key);
+}
+
+bool Prefs::set_int(std::string_view key, int value) {
+    try {
+        rt_.store().set_int(key, value);
+    } catch (const std::exception& e) {
+        rt_.log_error(std::string("store write of ") + std::string(key) + " failed: " + e.what());
+        return false;
+    }
+    if (rt_.tracing()) rt_.trace("store", std::string(key) + " " + std::to_string(value));
+    return true;
+}
+
+bool Prefs::set_group(std::span<const std::pair<std::string, int>> sets) {
+    try {
+        rt_.store().set_group(sets);
+    } catch (const std::exception& e) {
+        rt_.log_error(std::string("store write failed: ") + e.what());
+        return false;
+    }
+    if (rt_.tracing())
+        for (auto& [k, v] : sets) rt_.trace("store", k + " " + std::to_string(v));
+    return true;
+}
+
+}  // namespace slog

@@ -1,0 +1,110 @@
+#include "platform/engine/class_desc.h"
+
+#include "platform/engine/runtime.h"
+
+namespace slog {
+
+// ---- class descriptions ----------------------------------------------------------------
+
+const FieldDesc* ClassDesc::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+const OpDesc* ClassDesc::op(std::string_view n) const {
+    for (auto& o : ops)
+        if (o.name == n) return &o;
+    return nullptr;
+}
+const SeqDesc* ClassDesc::seq(std::string_view n) const {
+    for (auto& s : seqs)
+        if (s.name == n) return &s;
+    return nullptr;
+}
+
+std::unique_ptr<Component> ClassDesc::create() const {
+    auto c = make();
+    c->desc_ = this;
+    for (auto& f : fields) f.set_label(*c);
+    return c;
+}
+
+ClassDesc& ClassRegistry::add(std::string name) {
+    auto d = std::make_unique<ClassDesc>();
+    d->name = name;
+    auto& ref = *d;
+    classes_[std::move(name)] = std::move(d);
+    return ref;
+}
+
+const ClassDesc* ClassRegistry::find(std::string_view name) const {
+    auto it = classes_.find(name);
+    return it == classes_.end() ? nullptr : it->second.get();
+}
+
+void call_by_name(Component& c, std::string_view name, std::optional<int> arg) {
+    const ClassDesc* d = c.desc();
+    std::string cls = d ? d->name : std::string("component");
+    if (d) {
+        if (const OpDesc* op = d->op(name)) {
+            op->call(c, arg.value_or(0));
+            return;
+        }
+        if (d->seq(name)) {
+            auto* b = dynamic_cast<Behaviour*>(&c);
+            if (b) {
+                b->start_sequence(name);
+                return;
+            }
+        }
+    }
+    throw SceneError(cls + " has no operation '" + std::string(name) + "'");
+}
+
+void throw_field(const std::string& what) {
+    throw SceneError(what);
+}
+
+Object& bind_object(const Value& v, Binder& b) {
+    if (!v.is_string())
+        throw_field(std::string("expected an object path or null, found ") + v.kind());
+    Object* o = b.find(v.as_string());
+    if (!o) throw_field("no object '" + v.as_string() + "'");
+    return *o;
+}
+
+std::string show_object(const Object* o, bool alive) {
+    if (!o) return "none";
+    return o->path() + (alive ? "" : " (destroyed)");
+}
+
+template <class T>
+std::string FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>>::show(const T& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return fmt_bool(v);
+    else if constexpr (std::is_integral_v<T>)
+        return std::to_string(v);
+    else
+        return fmt_num(v);
+}
+template struct FieldTraits<bool>;
+template struct FieldTraits<int>;
+template struct FieldTraits<float>;
+template struct FieldTraits<double>;
+
+void FieldTraits<Vec3>::bind(Vec3& out, const Value& v, Binder&) {
+    if (!v.is_array() || v.as_array().size() != 3)
+        throw_field(std::string("expected [x, y, z], found ") + v.kind());
+    float f[3];
+    for (int i = 0; i < 3; ++i) {
+        auto& e = v.as_array()[i];
+        if (!e.is_number()) throw_field("expected [x, y, z] of numbers");
+        f[i] = static_cast<float>(e.as_number());
+    }
+    out = {f[0], f[1], f[2]};
+}
+std::string FieldTraits<Vec3>::show(const Vec3& v) {
+    return "[" + fmt_num(v.x) + ", " + fmt_num(v.y) + ", " + fmt_num(v.z) + "]";
+}
+
+}  // namespace slog

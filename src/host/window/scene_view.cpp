@@ -130,15 +130,13 @@ const std::string* str(const Value* v, std::string_view key) {
     return f && f->is_string() ? &f->as_string() : nullptr;
 }
 
-bool four(const Value* v, std::string_view key, float out[4]) {
+// Four numbers into `out`, which keeps its values when the key is absent or malformed.
+void four(const Value* v, std::string_view key, float out[4]) {
     const Value* f = v ? v->find(key) : nullptr;
-    if (!f || !f->is_array() || f->as_array().size() != 4) return false;
-    for (int i = 0; i < 4; ++i) {
-        auto& e = f->as_array()[i];
-        if (!e.is_number()) return false;
-        out[i] = static_cast<float>(e.as_number());
-    }
-    return true;
+    if (!f || !f->is_array() || f->as_array().size() != 4) return;
+    for (auto& e : f->as_array())
+        if (!e.is_number()) return;
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<float>(f->as_array()[i].as_number());
 }
 
 DriveControl control_of(const std::string* s) {
@@ -381,6 +379,20 @@ bool SceneView::stale(Runtime& rt) const {
 }
 
 void SceneView::rebuild(Runtime& rt) {
+    // A rebuild in the middle of a level (a zone destroyed) must not restart what is animating.
+    struct Kept {
+        const Life* life;
+        double since;
+        float travel;
+    };
+    std::vector<Kept> kept;
+    if (rt.global<ViewToken>().id == runtime_id_) {
+        for (const Entry& e : entries_)
+            if (e.life->alive && (e.anim_since >= 0 || e.travel != 0))
+                kept.push_back({e.life, e.anim_since, e.travel});
+        for (const CameraEntry& c : cameras_)
+            if (c.life->alive && c.anim_since >= 0) kept.push_back({c.life, c.anim_since, 0});
+    }
     reset();
     auto& token = rt.global<ViewToken>();
     if (token.id == 0) token.id = g_next_token++;
@@ -415,6 +427,12 @@ void SceneView::rebuild(Runtime& rt) {
             lo = std::min(lo, terrain_height(p.x + dx, p.z + dz));
         e.ground = lo > 0.05f ? lo - 0.1f : 0;
     }
+    for (const Kept& k : kept) {
+        for (Entry& e : entries_)
+            if (e.life == k.life) e.anim_since = k.since, e.travel = k.travel;
+        for (CameraEntry& c : cameras_)
+            if (c.life == k.life) c.anim_since = k.since;
+    }
     stats_.objects = static_cast<int>(entries_.size());
     stats_.terrains = static_cast<int>(terrains_.size());
     ++stats_.rebuilds;
@@ -433,13 +451,10 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
         u.obj = &o;
         u.life = o.life().get();
         u.parent = ui_parent;
-        float a[4], r[4];
-        if (four(ui, "anchor", a))
-            u.anchor.min_x = a[0], u.anchor.min_y = a[1], u.anchor.max_x = a[2],
-            u.anchor.max_y = a[3];
-        if (four(ui, "rect", r))
-            u.anchor.left = r[0], u.anchor.top = r[1], u.anchor.right = r[2],
-            u.anchor.bottom = r[3];
+        float a[4] = {0, 0, 1, 1}, r[4] = {0, 0, 0, 0};
+        four(ui, "anchor", a);
+        four(ui, "rect", r);
+        u.anchor = {a[0], a[1], a[2], a[3], r[0], r[1], r[2], r[3]};
         if (auto* c = str(ui, "color")) {
             u.has_color = true;
             u.color = parse_color(*c, {0, 0, 0, 0});
@@ -611,8 +626,8 @@ void SceneView::build(Runtime& rt, int w, int h, std::span<const void* const> he
     frame_.lighting.points.clear();
     for (Entry& e : entries_)
         if (e.life->alive && e.obj->active()) emit_object(e, rt);
-    emit_camera(rt, w, h);
-    emit_lighting(rt);
+    emit_camera(rt);
+    emit_lighting();
     emit_ui(rt, w, h, held);
 }
 
@@ -832,7 +847,7 @@ void SceneView::emit_object(Entry& e, Runtime& rt) {
     }
 }
 
-void SceneView::emit_camera(Runtime& rt, int w, int h) {
+void SceneView::emit_camera(Runtime& rt) {
     gfx::Camera& cam = frame_.camera;
     cam.near = 0.3f;
     cam.far = 650;
@@ -857,11 +872,15 @@ void SceneView::emit_camera(Runtime& rt, int w, int h) {
             pivot.y = 0;
             gfx::Vec3 off = pos - pivot;
             float r0 = std::hypot(off.x, off.z), a0 = std::atan2(off.x, off.z);
-            float ang = a0 + t * (kPi - a0 + (a0 > 0 ? 2 * kPi : 0)) * 0.999f;
+            // Bearings from the pivot: 0 is ahead of the start, pi behind it, where the chase
+            // camera takes over. The flight goes the positive way round, at least half a turn.
+            float sweep = kPi - a0;
+            if (sweep < kPi) sweep += 2 * kPi;
+            float ang = a0 + t * sweep;
             float r = r0 + (10 - r0) * t, y = pos.y + (4 - pos.y) * t;
             pos = pivot + gfx::Vec3{std::sin(ang) * r, y, std::cos(ang) * r};
             rot = gfx::look_rotation(pivot + gfx::Vec3{0, 1.5f, 0} - pos);
-        } else if (best) {
+        } else {
             best->anim_since = -1;
         }
         cam.position = pos;
@@ -880,7 +899,7 @@ void SceneView::emit_camera(Runtime& rt, int w, int h) {
     cam.rotation = {};
 }
 
-void SceneView::emit_lighting(Runtime& rt) {
+void SceneView::emit_lighting() {
     gfx::Lighting& L = frame_.lighting;
     gfx::Rgba sun{0, 0, 0, 1};
     bool have_dir = false;

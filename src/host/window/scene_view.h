@@ -86,8 +86,8 @@ class SceneView {
     void visit(Object& o, int ui_parent, int button_parent);
     void add_entry(Object& o, const Value* visual);
     void emit_object(Entry& e, Runtime& rt);
-    void emit_lighting(Runtime& rt);
-    void emit_camera(Runtime& rt, int w, int h);
+    void emit_lighting();
+    void emit_camera(Runtime& rt);
     void emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held);
     float terrain_height(float x, float z) const;
 

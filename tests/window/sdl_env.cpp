@@ -9,3 +9,7 @@ const bool kDrivers = [] {
     return true;
 }();
 }  // namespace
+
+// The GL driver keeps allocations past its unload, which the leak checker cannot tell from ours.
+// Only leak reports are off for this binary; address and undefined-behaviour checks stay on.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -26,13 +26,7 @@ TEST(Device, OpensOnlyWebAndStoreLinks) {
         MemoryStore store;
         Lines trace;
         Links host;
-        Runtime::Config cfg;
-        cfg.classes = &registry();
-        cfg.store = &store;
-        cfg.trace = &trace;
-        cfg.host = &host;
-        cfg.build_order = {"Test"};
-        Runtime rt(cfg);
+        Runtime rt(config(store, trace, &host));
         EXPECT_EQ(rt.device().open_link(c.url), c.opened) << c.url;
         EXPECT_EQ(host.opened.size(), c.opened ? 1u : 0u) << c.url;
         EXPECT_EQ(trace.has("0.000 link "), c.opened) << c.url;
@@ -53,12 +47,7 @@ struct FailingStore : Store {
 TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {
     FailingStore store;
     Lines trace;
-    Runtime::Config cfg;
-    cfg.classes = &registry();
-    cfg.store = &store;
-    cfg.trace = &trace;
-    cfg.build_order = {"Test"};
-    Runtime rt(cfg);
+    Runtime rt(config(store, trace));
     EXPECT_FALSE(rt.prefs().set_int("TotalCash", 1500));
     std::pair<std::string, int> group[] = {{"TotalCash", 1500}, {"Level0", 1}};
     EXPECT_FALSE(rt.prefs().set_group(group));
@@ -76,13 +65,7 @@ TEST(Device, QuitAndFrameRateReachTheHost) {
     } host;
     MemoryStore store;
     Lines trace;
-    Runtime::Config cfg;
-    cfg.classes = &registry();
-    cfg.store = &store;
-    cfg.trace = &trace;
-    cfg.host = &host;
-    cfg.build_order = {"Test"};
-    Runtime rt(cfg);
+    Runtime rt(config(store, trace, &host));
     rt.device().set_target_frame_rate(0);
     rt.device().quit();
     EXPECT_EQ(host.fps, 0);

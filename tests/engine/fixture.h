@@ -115,17 +115,27 @@ struct SceneDir {
     ~SceneDir() { std::filesystem::remove_all(dir); }
 };
 
+// A runtime config on `store` and `trace` with the test registry and one scene name.
+inline Runtime::Config config(Store& store, TraceSink& trace, Host* host = nullptr) {
+    Runtime::Config cfg;
+    cfg.classes = &registry();
+    cfg.store = &store;
+    cfg.trace = &trace;
+    cfg.host = host;
+    cfg.build_order = {"Test"};
+    return cfg;
+}
+
 struct World {
     MemoryStore store;
     Lines trace;
     std::unique_ptr<Runtime> rt;
     explicit World(std::filesystem::path scenes = {}) {
-        Runtime::Config cfg;
-        cfg.classes = &registry();
-        cfg.store = &store;
-        cfg.scenes_dir = std::move(scenes);
-        if (cfg.scenes_dir.empty()) cfg.build_order = {"Test"};
-        cfg.trace = &trace;
+        Runtime::Config cfg = config(store, trace);
+        if (!scenes.empty()) {
+            cfg.build_order.clear();
+            cfg.scenes_dir = std::move(scenes);
+        }
         rt = std::make_unique<Runtime>(cfg);
     }
     // An empty active scene to build into.

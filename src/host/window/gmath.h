@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Small maths for the window layer. World space is left-handed: X right, Y up, +Z forward.
 // Rotations are unit quaternions (x, y, z, w); a positive turn about +Y swings +Z toward +X.
 #include <cmath>
@@ -74,5 +75,15 @@ struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
 };
 Vec4 operator*(const Mat4& a, Vec4 v);
+
+// A well-mixed integer hash: stable per-vertex and per-object variation without a random state.
+inline uint32_t hash32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
 
 }  // namespace slog::gfx

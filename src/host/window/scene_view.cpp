@@ -75,16 +75,8 @@ float smoothstep(float e0, float e1, float x) {
     return t * t * (3 - 2 * t);
 }
 
-uint32_t hash32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
 float hash01(uint32_t x) {
-    return (hash32(x) & 0xFFFFFF) / float(0x1000000);
+    return (gfx::hash32(x) & 0xFFFFFF) / float(0x1000000);
 }
 // A stable number for a placed object, so identical props still vary.
 float place_hash(gfx::Vec3 p, uint32_t salt) {

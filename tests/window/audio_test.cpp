@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <filesystem>
 
@@ -77,6 +78,22 @@ TEST_F(AudioTest, VolumeIsClamped) {
     EXPECT_FLOAT_EQ(audio.volume(), 0);
     ASSERT_TRUE(audio.open(test::sounds_dir()));  // volume carries over into the device
     EXPECT_FLOAT_EQ(audio.volume(), 0);
+}
+
+TEST_F(AudioTest, SourceGainSitsUnderTheGlobalVolumeAndPauseKeepsVoices) {
+    ASSERT_TRUE(audio.open(test::sounds_dir()));
+    audio.set_volume(0.5f);
+    int h = audio.play("engine", /*loop=*/true, 0.6f);
+    ASSERT_GT(h, 0);
+    int channel = h & 0xFF;
+    EXPECT_EQ(Mix_Volume(channel, -1), static_cast<int>(0.5f * 0.6f * MIX_MAX_VOLUME + 0.5f));
+    audio.set_volume(1);  // the global change keeps the source's share
+    EXPECT_EQ(Mix_Volume(channel, -1), static_cast<int>(0.6f * MIX_MAX_VOLUME + 0.5f));
+    audio.pause_all(true);
+    EXPECT_TRUE(Mix_Paused(channel));
+    EXPECT_TRUE(audio.playing(h));
+    audio.pause_all(false);
+    EXPECT_FALSE(Mix_Paused(channel));
 }
 
 TEST_F(AudioTest, WithoutADeviceEverythingIsASilentNoOp) {

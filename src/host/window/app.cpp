@@ -41,10 +41,11 @@ class WindowHost : public Host {
     void quit() override { quit_ = true; }
     void audio_play(const AudioSource& src) override {
         stop_voice(&src);
-        if (int h = audio_.play(src.clip, src.loop)) voices_[&src] = h;
+        if (int h = audio_.play(src.clip, src.loop, src.volume)) voices_[&src] = h;
     }
     void audio_stop(const AudioSource& src) override { stop_voice(&src); }
     void audio_volume(float v) override { audio_.set_volume(v); }
+    void pause_audio(bool paused) { audio_.pause_all(paused); }
     void target_frame_rate(int fps) override { fps_ = std::max(0, fps); }
     // Never sleeping (-1) keeps the screen on; any other setting leaves it to the system.
     void screen_sleep(int timeout) override { gfx::Window::set_screensaver(timeout != -1); }
@@ -115,6 +116,8 @@ class App {
                 paused = minimised || !focused;
                 rt.app_pause(paused);
             }
+            if (ev.background) host_.pause_audio(true);  // silent while minimised
+            if (ev.foreground) host_.pause_audio(false);
             uint64_t now = SDL_GetPerformanceCounter();
             int64_t dt = static_cast<int64_t>((now - last) * 1000000 / freq);
             last = now;

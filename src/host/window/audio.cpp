@@ -52,6 +52,7 @@ bool Audio::open(const std::string& sounds_dir) {
     }
     Mix_AllocateChannels(kVoices);
     voice_handle_.assign(kVoices, 0);
+    voice_gain_.assign(kVoices, 1.0f);
     open_ = true;
     set_volume(volume_);
     return true;
@@ -90,12 +91,14 @@ Mix_Chunk* Audio::clip(const std::string& name) {
     return chunk;
 }
 
-int Audio::play(const std::string& name, bool loop) {
+int Audio::play(const std::string& name, bool loop, float gain) {
     if (!open_) return 0;
     Mix_Chunk* chunk = clip(name);
     if (!chunk) return 0;
     int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0 || channel >= static_cast<int>(voice_handle_.size())) return 0;
+    voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
+    Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
     int serial = next_serial_++;
     if (next_serial_ >= (1 << (30 - kChannelBits))) next_serial_ = 1;
     int handle = (serial << kChannelBits) | channel;
@@ -127,7 +130,18 @@ bool Audio::playing(int handle) const {
 
 void Audio::set_volume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (open_) Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+    if (!open_) return;
+    for (std::size_t ch = 0; ch < voice_gain_.size(); ++ch)
+        Mix_Volume(static_cast<int>(ch),
+                   static_cast<int>(volume_ * voice_gain_[ch] * MIX_MAX_VOLUME + 0.5f));
+}
+
+void Audio::pause_all(bool paused) {
+    if (!open_) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
 }
 
 }  // namespace slog::gfx

@@ -30,12 +30,15 @@ class Audio {
 
     // Returns a handle for stop(), or 0 when nothing plays (silent, unknown clip, all voices
     // busy).
-    int play(const std::string& clip, bool loop = false);
+    // `gain` (0..1) is the source's own volume, under the global one.
+    int play(const std::string& clip, bool loop = false, float gain = 1);
     void stop(int handle);
     void stop_all();
     bool playing(int handle) const;
 
     void set_volume(float volume);  // 0..1, applies to every voice
+    // Holds every voice where it is (the app in the background) and lets them go on.
+    void pause_all(bool paused);
     float volume() const { return volume_; }
 
   private:
@@ -49,6 +52,7 @@ class Audio {
     bool said_no_device_ = false;
     float volume_ = 1;
     int next_serial_ = 1;
+    std::vector<float> voice_gain_;                      // source volume of each channel
     std::vector<int> voice_handle_;                      // handle now playing on each mixer channel
     std::unordered_map<std::string, Mix_Chunk*> clips_;  // null: missing, already logged
 };

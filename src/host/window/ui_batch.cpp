@@ -136,6 +136,15 @@ void picture(Batch& b, const std::string& name, const PixelRect& r, Rgba tint) {
             b.tri(cx, cy, cx + std::cos(a0) * r0, cy + std::sin(a0) * r0, cx + std::cos(a1) * r1,
                   cy + std::sin(a1) * r1, c);
         }
+    } else if (name == "seatbelt") {
+        // A badge with a strap across it from the shoulder down, and the buckle at the hip.
+        b.ring(cx, cy, 0, s, mul({0.16f, 0.17f, 0.2f, 1}, tint));
+        Rgba strap = mul({0.95f, 0.75f, 0.2f, 1}, tint);
+        float w = s * 0.16f;
+        b.quad(cx - s * 0.55f - w, cy - s * 0.6f, cx - s * 0.55f + w, cy - s * 0.6f,
+               cx + s * 0.5f + w, cy + s * 0.55f, cx + s * 0.5f - w, cy + s * 0.55f, strap);
+        b.rect(cx + s * 0.22f, cy + s * 0.3f, s * 0.42f, s * 0.3f,
+               mul({0.8f, 0.8f, 0.84f, 1}, tint));
     } else {
         Rgba c = mul({1, 1, 1, 1}, tint);
         b.tri(cx, cy - s, cx + s, cy, cx, cy + s, c);

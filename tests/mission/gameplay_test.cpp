@@ -176,12 +176,19 @@ TEST(GamePlay1, SmallBannerCallsGoThroughTheSingletonWhileItIsPresent) {
     EXPECT_EQ(ads.calls.size(), 3u);
     g.until(3);
     EXPECT_EQ(ads.calls, (std::vector<std::string>{"load", "show", "hide", "load", "show"}));
+    // The completion takes the small banner away when its panel shows.
+    g.gp().start_sequence("Complete_Level");
+    g.until(5.99);
+    EXPECT_EQ(ads.calls.size(), 5u);
+    g.until(6);
+    EXPECT_EQ(ads.calls.size(), 6u);
+    EXPECT_EQ(ads.calls.back(), "hide");
 
     // A destroyed manager reads as absent: the calls are skipped and the rest still runs.
     g.rt->destroy(holder);
     g.gp().Pause0();
     EXPECT_TRUE(g.gp().Pause_Panel->active());
-    EXPECT_EQ(ads.calls.size(), 5u);
+    EXPECT_EQ(ads.calls.size(), 6u);
     EXPECT_EQ(g.errors(), 0);
 }
 

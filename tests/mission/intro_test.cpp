@@ -21,9 +21,14 @@ TEST(Intro, LevelZeroFlightEndsByItselfAt29Seconds) {
     EXPECT_NEAR(g.since("active SampleScene:World/Rock true"), 2, 1e-3);
     EXPECT_NEAR(g.since("animator SampleScene:Levels/Level0/IntroCam enabled"), 4, 1e-3);
     EXPECT_NEAR(g.since("active SampleScene:Canvas/SkipBtn true"), 14, 1e-3);
+    std::size_t prev = 0;
     for (const char* e : kSkipEffects) {
         EXPECT_NEAR(g.since(e), 29, 1e-3) << e;
         EXPECT_EQ(g.trace.count(e), 1) << e;
+        // The skip's steps keep their order: camera swap, button, then controls and arrows.
+        std::size_t at = g.trace.index(e);
+        EXPECT_GT(at, prev) << e;
+        prev = at;
     }
     // The seat-belt indicator belongs to the other levels' intros.
     EXPECT_EQ(g.trace.count("SeatBelt"), 2);  // the sound object and its clip, nothing else

@@ -55,8 +55,13 @@ TEST(Splash, MusicSwitchGatesStartingButNeverStopping) {
 TEST(Splash, MissionStartStopsTheMusicAndHomeStartsItAgain) {
     Game g;
     g.launch();
+    std::size_t from = g.trace.lines.size();
     g.play(3);
     EXPECT_FALSE(music(g).is_playing());
+    // The music stops after the terrain and props are copied and before the truck is placed.
+    std::size_t stop = g.trace.index("stop DontDestroyOnLoad:MenuMusicPlayer/Music", from);
+    EXPECT_LT(g.trace.index("copy props", from), stop);
+    EXPECT_LT(stop, g.trace.index("place SampleScene:Truck0", from));
     g.gp().Home();
     g.rt->step(16667);
     EXPECT_EQ(g.rt->active_scene()->name(), "MainMenu");

@@ -154,6 +154,13 @@ struct World {
     template <class T>
     static const char* classes_name();
     void live(Object& o) { rt->make_live(o); }
+    // A live object of that name carrying a probe, at the root of the test scene.
+    Probe& live_probe(std::string name = "P") {
+        Object& o = add(std::move(name));
+        auto& p = with<Probe>(o);
+        live(o);
+        return p;
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) rt->step(16667);
     }

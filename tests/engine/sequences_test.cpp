@@ -17,9 +17,7 @@ TEST(Sequences, WaitsScaledSecondsAndLandsExactly) {
     };
     for (auto& c : cases) {
         World w;
-        Object& o = w.add("P");
-        auto& p = w.with<Probe>(o);
-        w.live(o);
+        auto& p = w.live_probe();
         w.rt->set_time_scale(c.scale);
         ASSERT_TRUE(p.start_sequence("Tick"));
         w.rt->run_for(c.seconds);
@@ -32,9 +30,7 @@ TEST(Sequences, WaitsScaledSecondsAndLandsExactly) {
 
 TEST(Sequences, FrozenTimeResumesWhenTheScaleReturns) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
     p.start_sequence("Tick");
     w.rt->run_for(0.5);
     w.rt->set_time_scale(0);
@@ -47,9 +43,7 @@ TEST(Sequences, FrozenTimeResumesWhenTheScaleReturns) {
 
 TEST(Sequences, StartByExactNameOnly) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
     EXPECT_TRUE(p.start_sequence("Tick"));
     EXPECT_FALSE(p.start_sequence("tick"));
     EXPECT_TRUE(w.trace.has("error Coroutine 'tick' couldn't be started"));
@@ -58,9 +52,7 @@ TEST(Sequences, StartByExactNameOnly) {
 
 TEST(Sequences, StopAllFromInsideFinishesTheStepThenEnds) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
     p.start_sequence("Tick");
     p.start_sequence("StopSelf");
     EXPECT_EQ(w.rt->running_sequences(), 0u);
@@ -73,9 +65,8 @@ TEST(Sequences, StopAllFromInsideFinishesTheStepThenEnds) {
 
 TEST(Sequences, DeactivationEndsSequencesButNotDelayedCalls) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
+    Object& o = p.object();
     p.start_sequence("Tick");
     p.invoke("Hit", 2.0);
     w.rt->run_for(0.5);
@@ -90,9 +81,8 @@ TEST(Sequences, DeactivationEndsSequencesButNotDelayedCalls) {
 
 TEST(Sequences, DestroyEndsSequencesAndDelayedCalls) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
+    Object& o = p.object();
     p.start_sequence("Tick");
     p.invoke("Hit", 1.0);
     auto life = o.life();
@@ -116,9 +106,7 @@ TEST(Sequences, SequenceOnInactiveObjectIsRefused) {
 
 TEST(DelayedCalls, RunOnceInScheduleOrderAndCancel) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
     p.invoke("Hit", 1.0);
     p.invoke("Add", 1.0);  // same due time: scheduling order
     p.invoke("Hit", 5.0);
@@ -132,9 +120,7 @@ TEST(DelayedCalls, RunOnceInScheduleOrderAndCancel) {
 
 TEST(DelayedCalls, UnknownOperationIsAnErrorLine) {
     World w;
-    Object& o = w.add("P");
-    auto& p = w.with<Probe>(o);
-    w.live(o);
+    auto& p = w.live_probe();
     p.invoke("Nope", 0.1);
     w.rt->run_for(1);
     EXPECT_TRUE(w.trace.has("error Probe has no operation 'Nope'"));

@@ -7,8 +7,7 @@ namespace slog {
 
 void register_all_classes(ClassRegistry& reg) {
     register_platform_classes(reg);
-    register_front_classes(reg);
-    register_mission_classes(reg);
+    register_game_classes(reg);
     register_demo_classes(reg);
 }
 

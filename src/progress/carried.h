@@ -1,6 +1,7 @@
 #pragma once
 // What survives a scene load besides the store: three selections and two singletons. They live
 // in the runtime, so a relaunch (a new runtime) starts them afresh.
+#include "ads/BannerPosition.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -13,14 +14,21 @@ class MenuMusic {
     virtual void PlayMenuSoundOff() = 0;
 };
 
-// The ad mediation manager as gameplay screens reach it. The ads layer fills the singleton when
-// its manager is created; until then it is absent and every ad call is skipped.
+// The ad mediation manager as the game's screens reach it: exactly the calls they make on its
+// singleton. The ads layer fills the singleton when its manager is created; until then it is
+// absent and every ad call is skipped.
 class AdsMediation {
   public:
     virtual ~AdsMediation() = default;
     virtual void Load_Left_SmallBanner() = 0;
     virtual void Show_Left_SmallBanner() = 0;
     virtual void Hide_Left_SmallBannerEvent() = 0;
+    virtual void Hide_Left_SmallBannerBottomEvent() = 0;
+    virtual void LoadMediumBanner() = 0;
+    virtual void ShowMediumBanner(BannerPosition pos) = 0;
+    virtual void showmediumbanner() = 0;  // the medium banner at bottom-left
+    virtual void HideMediumBannerEvent() = 0;
+    virtual void ShowInterstitialAd() = 0;
 };
 
 struct Carried {

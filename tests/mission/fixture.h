@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "front/register.h"
 #include "mission/GamePlay1.h"
 #include "mission/PlayerJeep.h"
-#include "mission/register.h"
 #include "platform/engine/components.h"
 #include "platform/engine/platform_classes.h"
 #include "platform/engine/runtime.h"
@@ -20,6 +18,7 @@
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
 #include "progress/carried.h"
+#include "progress/game.h"
 #include "progress/keys.h"
 
 namespace slog::test {
@@ -52,8 +51,7 @@ inline const ClassRegistry& game_classes() {
     static ClassRegistry reg = [] {
         ClassRegistry r;
         register_platform_classes(r);
-        register_front_classes(r);
-        register_mission_classes(r);
+        register_game_classes(r);
         return r;
     }();
     return reg;

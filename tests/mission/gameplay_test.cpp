@@ -156,6 +156,12 @@ struct FakeAds : AdsMediation {
     void Load_Left_SmallBanner() override { calls.push_back("load"); }
     void Show_Left_SmallBanner() override { calls.push_back("show"); }
     void Hide_Left_SmallBannerEvent() override { calls.push_back("hide"); }
+    void Hide_Left_SmallBannerBottomEvent() override { calls.push_back("hide-bottom"); }
+    void LoadMediumBanner() override { calls.push_back("load-medium"); }
+    void ShowMediumBanner(BannerPosition) override { calls.push_back("show-medium"); }
+    void showmediumbanner() override { calls.push_back("showmedium"); }
+    void HideMediumBannerEvent() override { calls.push_back("hide-medium"); }
+    void ShowInterstitialAd() override { calls.push_back("interstitial"); }
 };
 
 TEST(GamePlay1, SmallBannerCallsGoThroughTheSingletonWhileItIsPresent) {

@@ -90,6 +90,7 @@ class SceneView {
     void emit_camera(Runtime& rt);
     void emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held);
     float terrain_height(float x, float z) const;
+    TerrainData& terrain_for(Object& o, const Value* visual, gfx::Vec3 size);
 
     gfx::RenderFrame frame_;
     std::vector<UiHit> hits_;

@@ -1,0 +1,212 @@
+"""Scene building blocks shared by every scene's generator: objects, visuals, UI, buttons."""
+import json
+import os
+
+# SLOG_SCENES_OUT redirects the output (the test that the committed files are up to date).
+OUT = os.environ.get("SLOG_SCENES_OUT") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
+
+LEVELS = 10
+VEHICLES = 4
+
+# ---- scene building ------------------------------------------------------------------------
+
+
+class Node:
+    """A scene object; field values may hold Nodes, which are written as their paths."""
+
+    def __init__(self, name, parent=None, *, tag="Untagged", active=True, pos=(0, 0, 0),
+                 rot=(0, 0, 0), visual=None, ui=None, template=False):
+        self.name = name
+        self.parent = parent
+        self.tag = tag
+        self.active = active
+        self.pos = pos
+        self.rot = rot
+        self.visual = visual
+        self.ui = ui
+        self.template = template or (parent is not None and parent.template)
+        self.children = []
+        self.components = []
+        if parent is not None:
+            if any(c.name == name for c in parent.children):
+                raise ValueError(f"duplicate child '{name}' under '{parent.path()}'")
+            parent.children.append(self)
+
+    def path(self):
+        if self.parent is None:
+            return ("@" if self.template else "") + self.name
+        return self.parent.path() + "/" + self.name
+
+    def add(self, type_, **fields):
+        self.components.append((type_, fields))
+        return self
+
+    def world(self):
+        p = (0.0, 0.0, 0.0)
+        n = self
+        while n is not None:
+            p = (p[0] + n.pos[0], p[1] + n.pos[1], p[2] + n.pos[2])
+            n = n.parent
+        return p
+
+
+def ref(v):
+    if isinstance(v, Node):
+        return v.path()
+    if isinstance(v, (list, tuple)) and v and all(isinstance(e, Node) for e in v):
+        return [e.path() for e in v]
+    if isinstance(v, list):
+        return [ref(e) for e in v]
+    if isinstance(v, dict):
+        return {k: ref(e) for k, e in v.items()}
+    return v
+
+
+def num(v):
+    """Coordinates rounded to centimetres so the files stay readable."""
+    if isinstance(v, float):
+        r = round(v, 2)
+        return int(r) if r == int(r) else r
+    return v
+
+
+def vec(v):
+    return [num(float(e)) for e in v]
+
+
+def dump_node(n):
+    d = {"name": n.name, "tag": n.tag, "active": n.active, "position": vec(n.pos),
+         "rotation": vec(n.rot)}
+    if n.visual is not None:
+        d["visual"] = n.visual
+    if n.ui is not None:
+        d["ui"] = n.ui
+    d["components"] = [{"type": t, "fields": ref(f)} for t, f in n.components]
+    d["children"] = [dump_node(c) for c in n.children]
+    return d
+
+
+def pretty(v, indent=0):
+    """JSON with one object member per line and short values kept on one line."""
+    flat = json.dumps(v, separators=(", ", ": "))
+    if len(flat) + indent <= 100 or not isinstance(v, (dict, list)) or not v:
+        return flat
+    pad = " " * (indent + 1)
+    if isinstance(v, dict):
+        items = [pad + json.dumps(k) + ": " + pretty(e, indent + 1).lstrip() for k, e in v.items()]
+        return "{\n" + ",\n".join(items) + "}"
+    if all(not isinstance(e, (dict, list)) for e in v) or all(
+            isinstance(e, list) and not any(isinstance(x, (dict, list)) for x in e) for e in v):
+        # Rows of numbers: wrap at the width instead of one value per line.
+        parts, line, lines = [json.dumps(e, separators=(", ", ": ")) for e in v], "", []
+        for p in parts:
+            if line and len(line) + len(p) + indent + 3 > 100:
+                lines.append(line)
+                line = ""
+            line = p if not line else line + ", " + p
+        lines.append(line)
+        return "[" + (",\n" + pad).join(lines) + "]"
+    return "[\n" + ",\n".join(pad + pretty(e, indent + 1).lstrip() for e in v) + "]"
+
+
+class SceneDoc:
+    def __init__(self, name):
+        self.name = name
+        self.roots = []
+        self.templates = []
+
+    def root(self, name, **kw):
+        n = Node(name, **kw)
+        if any(r.name == name for r in self.roots):
+            raise ValueError(f"duplicate root '{name}'")
+        self.roots.append(n)
+        return n
+
+    def template(self, name, **kw):
+        n = Node(name, template=True, **kw)
+        self.templates.append(n)
+        return n
+
+    def write(self):
+        doc = {"name": self.name, "objects": [dump_node(r) for r in self.roots],
+               "templates": [dump_node(t) for t in self.templates]}
+        path = os.path.join(OUT, self.name + ".json")
+        with open(path, "w") as f:
+            f.write(pretty(doc) + "\n")
+        return path
+
+
+# ---- visuals and UI ------------------------------------------------------------------------
+
+
+def shape(kind, size=(1, 1, 1), color="#808080", **extra):
+    if kind == "none":
+        return {"shape": "none"}
+    v = {"shape": kind, "size": vec(size), "color": color}
+    v.update(extra)
+    return v
+
+
+def ui_fill(color=None):
+    u = {"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0]}
+    if color:
+        u["color"] = color
+    return u
+
+
+def ui_at(ax, ay, x, y, w, h, color=None, **extra):
+    """A rectangle of w x h reference pixels centred at (x, y) from the anchor point."""
+    u = {"anchor": [ax, ay, ax, ay], "rect": [x, y, w, h]}
+    if color:
+        u["color"] = color
+    u.update(extra)
+    return u
+
+
+def text_ui(ax, ay, x, y, w, h, size=28, color="#ffffff", align="center", panel=None):
+    return ui_at(ax, ay, x, y, w, h, panel, text_size=size, text_color=color, align=align)
+
+
+def label(parent, name, text, ax, ay, x, y, w, h, size=28, color="#ffffff", align="center",
+          active=True, panel=None):
+    n = Node(name, parent, active=active,
+             ui=text_ui(ax, ay, x, y, w, h, size, color, align, panel))
+    n.add("UIText", text=text)
+    return n
+
+
+def button(parent, name, text, ax, ay, x, y, w, h, bindings, color="#2f6f3e", active=True,
+           image=None, text_size=26):
+    u = ui_at(ax, ay, x, y, w, h, color)
+    if image:
+        u["image"] = image
+    n = Node(name, parent, active=active, ui=u)
+    n.add("Button", onClick=bindings)
+    if text:
+        t = Node("Text", n, ui={"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0],
+                               "text_size": text_size, "text_color": "#ffffff",
+                               "align": "center"})
+        t.add("UIText", text=text)
+    return n
+
+
+def call(target, op, arg=None, cls="GamePlay1"):
+    b = {"target": target, "call": f"{cls}.{op}"}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def set_active(target, on):
+    return {"target": target, "active": on}
+
+
+def canvas(doc):
+    return doc.root("Canvas", ui=ui_fill())
+
+
+def camera(parent, name, pos, rot=(12, 0, 0), active=True, **kw):
+    n = Node(name, parent, active=active, pos=pos, rot=rot, visual=shape("none"), **kw)
+    n.add("Camera", fov=60)
+    return n

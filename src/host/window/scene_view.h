@@ -26,6 +26,7 @@ class Animator;
 class UIText;
 class Button;
 class VehicleController;
+struct HeightField;
 
 // An on-screen driving control (`control` in a scene's UI data).
 enum class DriveControl : uint8_t { None, Gas, Brake, Left, Right, Wheel, Handbrake };
@@ -89,7 +90,6 @@ class SceneView {
     void emit_lighting();
     void emit_camera(Runtime& rt);
     void emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held);
-    float terrain_height(float x, float z) const;
     TerrainData& terrain_for(Object& o, const Value* visual, gfx::Vec3 size);
 
     gfx::RenderFrame frame_;
@@ -101,7 +101,7 @@ class SceneView {
     std::vector<CameraEntry> cameras_;
     std::vector<std::shared_ptr<const Life>> lives_;  // every cached object, for staleness
     // Generated terrains by their parameters, so a level restart reuses them.
-    std::unordered_map<std::string, std::unique_ptr<TerrainData>> terrains_;
+    std::unordered_map<const HeightField*, std::unique_ptr<TerrainData>> terrains_;
     std::vector<TerrainData*> live_terrains_;
     uint64_t runtime_id_ = 0;
     const void* scene_ = nullptr;

@@ -160,14 +160,14 @@ struct Physics::World {
     std::unordered_map<const Life*, Piece> pieces;
     std::vector<const Life*> order;  // pieces in the order they came, for a stable world
     std::unique_ptr<btCollisionShape> plane_shape;
-    std::unique_ptr<btCollisionObject> plane;
+    std::unique_ptr<btRigidBody> plane;
     std::vector<std::unique_ptr<Twin>> twins;
 
     World() { dw.setGravity({0, -kGravity, 0}); }
     ~World() {
         for (auto& t : twins) drop(*t);
         for (auto& [k, p] : pieces) remove(p);
-        if (plane) dw.removeCollisionObject(plane.get());
+        if (plane) dw.removeRigidBody(plane.get());
     }
 
     void remove(Piece& p) {
@@ -194,14 +194,15 @@ struct Physics::World {
         return nullptr;
     }
 
+    // Static pieces are bodies of no mass: the wheels' friction needs a body under them.
     void add_static(Piece& p, std::unique_ptr<btCollisionShape> shape, const btTransform& at,
                     float friction) {
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(shape.get());
-        o->setWorldTransform(at);
-        o->setFriction(friction);
-        dw.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
-                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, shape.get());
+        ci.m_startWorldTransform = at;
+        ci.m_friction = friction;
+        auto o = std::make_unique<btRigidBody>(ci);
+        dw.addRigidBody(o.get(), btBroadphaseProxy::StaticFilter,
+                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         p.shapes.push_back(std::move(shape));
         p.bodies.push_back(std::move(o));
     }
@@ -420,13 +421,13 @@ void Physics::sync(Runtime& rt) {
     // A scene without terrain drives on the flat plane at 0.
     if (w.fields.empty() && !w.plane) {
         w.plane_shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
-        w.plane = std::make_unique<btCollisionObject>();
-        w.plane->setCollisionShape(w.plane_shape.get());
-        w.plane->setFriction(1.0f);
-        w.dw.addCollisionObject(w.plane.get(), btBroadphaseProxy::StaticFilter,
-                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, w.plane_shape.get());
+        ci.m_friction = 1.0f;
+        w.plane = std::make_unique<btRigidBody>(ci);
+        w.dw.addRigidBody(w.plane.get(), btBroadphaseProxy::StaticFilter,
+                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     } else if (!w.fields.empty() && w.plane) {
-        w.dw.removeCollisionObject(w.plane.get());
+        w.dw.removeRigidBody(w.plane.get());
         w.plane.reset();
     }
 }
@@ -567,6 +568,26 @@ void Physics::step(Runtime& rt, float dt) {
         if (!t->vehicle) continue;
         const VehicleDrive& d = b->drive;
         float per_wheel = std::max(b->mass, 1.0f) * dt * 0.25f;
+        if (d.hold) {
+            // Locked wheels hold on a slope: the tyres take gravity's pull along the ground,
+            // which the wheels' friction alone lets creep by a step's worth at a time.
+            btVector3 n(0, 0, 0);
+            int touching = 0;
+            for (int k = 0; k < t->vehicle->getNumWheels(); ++k) {
+                const btWheelInfo& wi = t->vehicle->getWheelInfo(k);
+                if (!wi.m_raycastInfo.m_isInContact) continue;
+                n += wi.m_raycastInfo.m_contactNormalWS;
+                ++touching;
+            }
+            if (touching >= 3 && n.length2() > 0) {
+                n.normalize();
+                btVector3 g = w.dw.getGravity();
+                btVector3 along = g - n * g.dot(n);
+                float limit = kTyreGrip * static_cast<float>(-g.dot(n));
+                if (along.length() <= limit)
+                    t->body->applyCentralForce(-along * std::max(b->mass, 1.0f));
+            }
+        }
         for (int k = 0; k < 4; ++k) {
             btWheelInfo& wi = t->vehicle->getWheelInfo(k);
             t->vehicle->applyEngineForce(d.hold ? 0.0f : d.engine_force * 0.25f, k);

@@ -169,6 +169,14 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     float cell = std::max(1.0f, number(vis, "cell", 8));
     float height = number(vis, "height", 0);
     int seed = static_cast<int>(number(vis, "seed", 0));
+    // A field tilted as a whole: rise per metre along x and z from its centre.
+    float tilt_x = 0, tilt_z = 0;
+    if (const Value* tl = vis.find("tilt"); tl && tl->is_array() && tl->as_array().size() == 2 &&
+                                            tl->as_array()[0].is_number() &&
+                                            tl->as_array()[1].is_number()) {
+        tilt_x = static_cast<float>(tl->as_array()[0].as_number());
+        tilt_z = static_cast<float>(tl->as_array()[1].as_number());
+    }
     read_lines(vis.find("roads"), t.roads);
     t.mud = read_discs(vis.find("mud"));
     t.water = read_discs(vis.find("water"));
@@ -214,7 +222,8 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             flat *= smoothstep(0, 36, edge);
             float n = 0.65f * value_noise(x, z, 46, static_cast<uint32_t>(seed)) +
                       0.35f * value_noise(x, z, 17, static_cast<uint32_t>(seed) + 101);
-            float h = height * (0.1f + 0.9f * n) * flat - sink + bank;
+            float h = height * (0.1f + 0.9f * n) * flat - sink + bank + tilt_x * (x - p.x) +
+                      tilt_z * (z - p.z);
             if (surf == Surface::Grass && road < kRoadWidth * 0.5f + 1) surf = Surface::Road;
             if (surf == Surface::Grass && (h > height * 1.15f || bank > 2)) surf = Surface::Rock;
             std::size_t idx = static_cast<std::size_t>(k) * t.nx + i;
@@ -256,7 +265,7 @@ std::string key_of(Vec3 p, const Value& v) {
             key += ']';
         }
     };
-    for (const char* k : {"roads", "mud", "water"}) {
+    for (const char* k : {"roads", "mud", "water", "tilt"}) {
         key += k;
         walk(walk, v.find(k));
     }

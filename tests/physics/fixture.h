@@ -57,7 +57,8 @@ struct PhysWorld : World {
         Object& o = add(shape);
         o.set_local_position(at);
         o.set_local_rotation(rot);
-        o.set_visual(visual({{"shape", Value(shape)}, {"size", num_list({size.x, size.y, size.z})}}));
+        o.set_visual(
+            visual({{"shape", Value(shape)}, {"size", num_list({size.x, size.y, size.z})}}));
         live(o);
         return o;
     }

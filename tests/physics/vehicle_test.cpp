@@ -26,9 +26,9 @@ TEST(Vehicle, OnASlopeDrag10HoldsAndDrag001Rolls) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.drag);
         PhysWorld w;
-        w.terrain(tilted(0.15f));  // about 8.5 degrees, rising toward +Z
+        w.terrain(tilted(0.15f));                     // about 8.5 degrees, rising toward +Z
         Object& t = w.truck({0, 4, 0}, 180, c.drag);  // dropped facing downhill
-        w.run(1.5);  // lands and settles
+        w.run(1.5);                                   // lands and settles
         EXPECT_EQ(w.body(t).wheels_on_ground(), 4);
         float z0 = t.position().z;
         w.run(5);
@@ -85,7 +85,8 @@ TEST(Vehicle, AMovingBusPushesTheTruckAndKeepsGoing) {
     p0.set_local_position({40, 0, 0});
     Object& bus = w.add("Bus");
     bus.set_local_position({-40, 0, 0});
-    bus.set_visual(visual({{"shape", Value(std::string("bus"))}, {"size", num_list({2.6, 3.2, 11})}}));
+    bus.set_visual(
+        visual({{"shape", Value(std::string("bus"))}, {"size", num_list({2.6, 3.2, 11})}}));
     auto& mover = static_cast<WaypointMover&>(w.rt->add_component(bus, "WaypointMover"));
     mover.waypoints.push_back(p0.ref());
     mover.speed_ = 6;

@@ -50,8 +50,8 @@ struct HeightField {
 };
 
 // Builds the field of a terrain object at `position` from its `visual` data ("shape":
-// "terrain", "size", "cell", "height", "seed", "roads", "mud", "water", "tilt"). Malformed entries are
-// skipped; the same data always gives the same field.
+// "terrain", "size", "cell", "height", "seed", "roads", "mud", "water", "tilt"). Malformed entries
+// are skipped; the same data always gives the same field.
 HeightField build_height_field(Vec3 position, const Value& visual);
 
 // The fields of a runtime's terrain objects, built once per placement and shared by everyone

@@ -17,7 +17,10 @@ void RigidBody::describe(ClassBuilder<RigidBody>& b) {
         .field("suspension", &RigidBody::suspension)
         .field("wheelBase", &RigidBody::wheel_base)
         .field("track", &RigidBody::track)
-        .field("stiffness", &RigidBody::stiffness);
+        .field("stiffness", &RigidBody::stiffness)
+        .field("hitch", &RigidBody::hitch)
+        .field("hitchAt", &RigidBody::hitch_at)
+        .field("hitchOwn", &RigidBody::hitch_own);
 }
 
 int RigidBody::wheels_on_ground() const {

@@ -58,6 +58,11 @@ class RigidBody : public Cloneable<RigidBody> {
     float track = 2.1f;       // left to right wheel
     float stiffness = 20;     // suspension spring, per unit of mass
     VehicleDrive drive;       // written by the driver each step
+    // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
+    // tows it (its frame), free to swing and pitch about the joint.
+    Ref<Object> hitch;
+    Vec3 hitch_at{0, 1, -3.2f};
+    Vec3 hitch_own{0, 1, 3.2f};
 
     // Written by the physics each step.
     std::array<WheelState, 4> wheels;  // front left, front right, rear left, rear right

@@ -143,6 +143,8 @@ struct Twin {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<WheelRays> rays;
     std::unique_ptr<btRaycastVehicle> vehicle;
+    std::unique_ptr<btPoint2PointConstraint> joint;  // the hitch to the towing body
+    const RigidBody* tower = nullptr;
     Vec3 pos, vel;  // what the physics last wrote to the object and the component
     Quat rot;
     float ride = 0, rest = 0;
@@ -163,7 +165,13 @@ struct Physics::World {
     std::unique_ptr<btRigidBody> plane;
     std::vector<std::unique_ptr<Twin>> twins;
 
-    World() { dw.setGravity({0, -kGravity, 0}); }
+    std::vector<Piece*> moving;  // the kinematic pieces, followed every step
+
+    World() {
+        dw.setGravity({0, -kGravity, 0});
+        // Static pieces never move: only bodies that are awake get their bounds refreshed.
+        dw.setForceUpdateAllAabbs(false);
+    }
     ~World() {
         for (auto& t : twins) drop(*t);
         for (auto& [k, p] : pieces) remove(p);
@@ -180,7 +188,16 @@ struct Physics::World {
         p.bodies.clear();
     }
 
+    void unhitch(Twin& t) {
+        if (t.joint) dw.removeConstraint(t.joint.get());
+        t.joint.reset();
+        t.tower = nullptr;
+    }
+
     void drop(Twin& t) {
+        unhitch(t);
+        for (auto& o : twins)
+            if (o->tower == t.rb) unhitch(*o);
         if (t.in_world) {
             if (t.vehicle) dw.removeAction(t.vehicle.get());
             dw.removeRigidBody(t.body.get());
@@ -203,6 +220,7 @@ struct Physics::World {
         auto o = std::make_unique<btRigidBody>(ci);
         dw.addRigidBody(o.get(), btBroadphaseProxy::StaticFilter,
                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        o->setActivationState(ISLAND_SLEEPING);
         p.shapes.push_back(std::move(shape));
         p.bodies.push_back(std::move(o));
     }
@@ -418,6 +436,9 @@ void Physics::sync(Runtime& rt) {
         }
     }
     w.order = std::move(kept);
+    w.moving.clear();
+    for (const Life* k : w.order)
+        if (Piece& p = w.pieces.find(k)->second; p.kinematic) w.moving.push_back(&p);
     // A scene without terrain drives on the flat plane at 0.
     if (w.fields.empty() && !w.plane) {
         w.plane_shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
@@ -426,6 +447,7 @@ void Physics::sync(Runtime& rt) {
         w.plane = std::make_unique<btRigidBody>(ci);
         w.dw.addRigidBody(w.plane.get(), btBroadphaseProxy::StaticFilter,
                           btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        w.plane->setActivationState(ISLAND_SLEEPING);
     } else if (!w.fields.empty() && w.plane) {
         w.dw.removeRigidBody(w.plane.get());
         w.plane.reset();
@@ -495,7 +517,7 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
 void Physics::step(Runtime& rt, float dt) {
     if (synced_version_ != world_version_) sync(rt);
     World& w = *world_;
-    for (const Life* k : w.order) w.follow(w.pieces.find(k)->second);
+    for (Piece* p : w.moving) w.follow(*p);
 
     auto teleport = [&](Twin& t) {
         RigidBody& b = *t.rb;
@@ -510,6 +532,10 @@ void Physics::step(Runtime& rt, float dt) {
             o.move_to(pos);
         }
         Vec3 centre = t.wheeled ? pos + rot.rotate({0, t.ride, 0}) : pos;
+        // Whatever way up it was placed, the chassis ends above the ground, never in it.
+        float reach = std::max({half.x, half.y, half.z});
+        if (auto g = w.ground(centre.x, centre.z); g && centre.y < *g + reach)
+            centre.y = *g + reach;
         t.body->setWorldTransform(btTransform(bt(rot), bt(centre)));
         t.body->setLinearVelocity(bt(b.velocity));
         t.body->setAngularVelocity({0, 0, 0});
@@ -606,6 +632,23 @@ void Physics::step(Runtime& rt, float dt) {
         }
     }
 
+    // Hitches: a trailer hangs on its tower once both are in the world.
+    for (auto& tp : w.twins) {
+        Twin& t = *tp;
+        RigidBody* b = t.rb;
+        Object* tower_obj = b->hitch.present() ? b->hitch.raw() : nullptr;
+        RigidBody* tower = tower_obj ? tower_obj->get<RigidBody>() : nullptr;
+        Twin* tt = tower ? w.twin_of(tower) : nullptr;
+        bool want = t.in_world && !t.kinematic && tt && tt->in_world && tt != &t;
+        if (!want || t.tower != tower) w.unhitch(t);
+        if (!want || t.joint) continue;
+        Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
+        Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
+        t.joint = std::make_unique<btPoint2PointConstraint>(*t.body, *tt->body, bt(own), bt(at));
+        w.dw.addConstraint(t.joint.get(), true);
+        t.tower = tower;
+    }
+
     w.dw.stepSimulation(dt, 0, dt);
 
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
@@ -614,6 +657,19 @@ void Physics::step(Runtime& rt, float dt) {
         Twin* t = w.twin_of(b);
         if (!t || !t->in_world || t->kinematic) continue;
         Object& o = b->object();
+        {
+            // Through the ground somehow (a wild collision): back on top of it at once.
+            btVector3 c = t->body->getWorldTransform().getOrigin();
+            auto g = w.ground(static_cast<float>(c.x()), static_cast<float>(c.z()));
+            if (g && c.y() < *g - 10) {
+                Vec3 fwd = sl(t->body->getWorldTransform().getBasis().getColumn(2));
+                Quat upright = Quat::yaw(std::atan2(fwd.x, fwd.z));
+                o.move_to({static_cast<float>(c.x()), *g, static_cast<float>(c.z())});
+                o.set_rotation(upright);
+                b->velocity = {};
+                teleport(*t);
+            }
+        }
         const btTransform& tr = t->body->getWorldTransform();
         Quat rot = sl(tr.getRotation());
         Vec3 centre = sl(tr.getOrigin());

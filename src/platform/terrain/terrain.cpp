@@ -233,6 +233,18 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             hi = std::max(hi, h);
         }
     }
+    // Heights given sample by sample (a hand-made or measured field) replace the shaped ones.
+    if (const Value* given = vis.find("heights");
+        given && given->is_array() && given->as_array().size() == t.heights.size()) {
+        lo = hi = 0;
+        auto& a = given->as_array();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            t.heights[i] = a[i].is_number() ? static_cast<float>(a[i].as_number()) : 0.0f;
+            t.surface[i] = Surface::Grass;
+            lo = std::min(lo, t.heights[i]);
+            hi = std::max(hi, t.heights[i]);
+        }
+    }
     t.min_height = lo;
     t.max_height = hi;
     return t;
@@ -265,7 +277,7 @@ std::string key_of(Vec3 p, const Value& v) {
             key += ']';
         }
     };
-    for (const char* k : {"roads", "mud", "water", "tilt"}) {
+    for (const char* k : {"roads", "mud", "water", "tilt", "heights"}) {
         key += k;
         walk(walk, v.find(k));
     }

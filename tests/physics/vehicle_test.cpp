@@ -125,6 +125,14 @@ TEST(Vehicle, PhysicsGroundIsTheTerrainModulesHeights) {
     PhysWorld w;
     Object& g = w.terrain(terrain_visual(200, 6, 8), {10, 2, -5});
     w.run(0.1);
+    // Fields are built once a body comes near; none has yet.
+    EXPECT_TRUE(w.rt->physics().terrains().empty());
+    EXPECT_FALSE(w.rt->physics().ground_height(0, 0).has_value());
+    Object& box = w.add("Box");
+    box.set_local_position({10, 10, 150});  // beyond the rays below
+    w.with<RigidBody>(box);
+    w.live(box);
+    w.run(0.1);
     auto field = terrain_of(*w.rt, g);
     ASSERT_EQ(w.rt->physics().terrains().size(), 1u);
     EXPECT_EQ(w.rt->physics().terrains()[0], field);

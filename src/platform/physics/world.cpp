@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kWallHeight = 60;
+constexpr float kNear = 60;  // a field is built once a body comes this close to it
 
 btVector3 bt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -166,6 +167,17 @@ struct Physics::World {
     std::vector<std::unique_ptr<Twin>> twins;
 
     std::vector<Piece*> moving;  // the kinematic pieces, followed every step
+    struct Rect {
+        float x0, z0, x1, z1;
+    };
+    std::vector<Rect> far;  // terrains left unbuilt: no body near them at the last sync
+    bool near_far(Vec3 p) const {
+        for (const Rect& r : far)
+            if (p.x > r.x0 - kNear && p.x < r.x1 + kNear && p.z > r.z0 - kNear &&
+                p.z < r.z1 + kNear)
+                return true;
+        return false;
+    }
 
     World() {
         dw.setGravity({0, -kGravity, 0});
@@ -301,7 +313,7 @@ struct Physics::World {
     }
 
     std::optional<float> ground(float x, float z) const {
-        if (fields.empty()) return 0.0f;
+        if (fields.empty() && far.empty()) return 0.0f;
         for (auto& f : fields)
             if (f->contains(x, z)) return f->height_at(x, z);
         return std::nullopt;
@@ -336,7 +348,7 @@ std::optional<float> Physics::ground_height(float x, float z) const {
 }
 
 bool Physics::inside_world(Vec3 p) const {
-    if (world_->fields.empty()) return true;
+    if (world_->fields.empty() && world_->far.empty()) return true;
     for (auto& f : world_->fields)
         if (f->contains(p.x, p.z)) return true;
     return false;
@@ -352,6 +364,7 @@ std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
 void Physics::sync(Runtime& rt) {
     synced_version_ = world_version_;
     World& w = *world_;
+    w.far.clear();
     for (auto& [k, p] : w.pieces) p.seen = false;
     // Terrains first: scenery stands on them.
     std::vector<std::shared_ptr<const HeightField>> fields;
@@ -362,6 +375,19 @@ void Physics::sync(Runtime& rt) {
         const std::string* shape = visual_shape(o, &vis);
         if (!shape) return;
         if (*shape == "terrain") {
+            // Only the fields a body is on or near are built: a scene may hold many areas.
+            Vec3 c = o.position(), half = visual_size(vis) * 0.5f;
+            bool wanted = false;
+            for (RigidBody* b : bodies_) {
+                if (!b || !b->object().active() || b->is_kinematic) continue;
+                Vec3 p = b->object().position();
+                if (std::abs(p.x - c.x) < half.x + kNear && std::abs(p.z - c.z) < half.z + kNear)
+                    wanted = true;
+            }
+            if (!wanted) {
+                w.far.push_back({c.x - half.x, c.z - half.z, c.x + half.x, c.z + half.z});
+                return;
+            }
             auto f = terrain_of(rt, o);
             if (!f || f->nx < 2 || f->nz < 2) return;
             fields.push_back(f);
@@ -440,7 +466,7 @@ void Physics::sync(Runtime& rt) {
     for (const Life* k : w.order)
         if (Piece& p = w.pieces.find(k)->second; p.kinematic) w.moving.push_back(&p);
     // A scene without terrain drives on the flat plane at 0.
-    if (w.fields.empty() && !w.plane) {
+    if (w.fields.empty() && w.far.empty() && !w.plane) {
         w.plane_shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
         btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, w.plane_shape.get());
         ci.m_friction = 1.0f;
@@ -448,7 +474,7 @@ void Physics::sync(Runtime& rt) {
         w.dw.addRigidBody(w.plane.get(), btBroadphaseProxy::StaticFilter,
                           btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         w.plane->setActivationState(ISLAND_SLEEPING);
-    } else if (!w.fields.empty() && w.plane) {
+    } else if ((!w.fields.empty() || !w.far.empty()) && w.plane) {
         w.dw.removeRigidBody(w.plane.get());
         w.plane.reset();
     }
@@ -515,8 +541,12 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
 }  // namespace
 
 void Physics::step(Runtime& rt, float dt) {
-    if (synced_version_ != world_version_) sync(rt);
     World& w = *world_;
+    if (!w.far.empty())
+        for (RigidBody* b : bodies_)
+            if (b && !b->is_kinematic && b->object().active() && w.near_far(b->object().position()))
+                world_changed();
+    if (synced_version_ != world_version_) sync(rt);
     for (Piece* p : w.moving) w.follow(*p);
 
     auto teleport = [&](Twin& t) {

@@ -191,13 +191,20 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     for (int k = 0; k < t.nz; ++k) {
         for (int i = 0; i < t.nx; ++i) {
             float x = t.origin.x + i * cell, z = t.origin.z + k * cell;
+            // Past 170 m the road no longer shapes the ground; a segment whose box is farther
+            // than the nearest found so far cannot be nearer.
             float road = 1e9f;
             for (auto& line : t.roads) {
                 if (line.size() == 1)
                     road = std::min(road, std::hypot(x - line[0].first, z - line[0].second));
-                for (std::size_t s = 0; s + 1 < line.size(); ++s)
-                    road = std::min(road, segment_distance(x, z, line[s].first, line[s].second,
-                                                           line[s + 1].first, line[s + 1].second));
+                for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+                    float ax = line[s].first, az = line[s].second;
+                    float bx = line[s + 1].first, bz = line[s + 1].second;
+                    float ox = std::max({std::min(ax, bx) - x, x - std::max(ax, bx), 0.0f});
+                    float oz = std::max({std::min(az, bz) - z, z - std::max(az, bz), 0.0f});
+                    if (std::max(ox, oz) >= std::min(road, 200.0f)) continue;
+                    road = std::min(road, segment_distance(x, z, ax, az, bx, bz));
+                }
             }
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges
             // so neighbouring areas meet the flat ground between them.

@@ -43,6 +43,8 @@ struct Host {
     virtual void audio_volume(float v) {}
     virtual void target_frame_rate(int fps) {}
     virtual void screen_sleep(int timeout) {}
+    // Text the player shared, for hosts that offer a clipboard.
+    virtual void set_clipboard(const std::string& text) {}
 };
 
 // Player input, written by the host before each frame.

@@ -11,6 +11,7 @@
 
 #include "mission/GamePlay1.h"
 #include "mission/PlayerJeep.h"
+#include "host/settings.h"
 #include "platform/engine/components.h"
 #include "platform/engine/platform_classes.h"
 #include "platform/engine/runtime.h"
@@ -73,6 +74,7 @@ struct Game {
         cfg.store = &store;
         cfg.scenes_dir = scenes_dir();
         cfg.trace = &trace;
+        cfg.settings = default_settings();  // the links the game ships with
         rt = std::make_unique<Runtime>(cfg);
     }
 

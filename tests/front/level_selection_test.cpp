@@ -8,9 +8,8 @@ namespace {
 
 template <class T>
 T& screen(Game& g) {
-    return *dynamic_cast<T*>(g.rt->find_component(std::is_same_v<T, LevelSelction>
-                                                      ? "LevelSelction"
-                                                      : "LevelSelction1"));
+    return *dynamic_cast<T*>(g.rt->find_component(
+        std::is_same_v<T, LevelSelction> ? "LevelSelction" : "LevelSelction1"));
 }
 
 // Which of LevelButton are open: interactable with the lock overlay hidden.
@@ -70,9 +69,9 @@ TEST(LevelSelection, WithoutTheManagerTheSceneLoadsTwoSecondsAfterThePress) {
         SCOPED_TRACE(c.scene);
         Game g;
         g.load("Mode Selection");
-        LevelSelectionScreen& s = c.parking ? static_cast<LevelSelectionScreen&>(
-                                                  screen<LevelSelction1>(g))
-                                            : screen<LevelSelction>(g);
+        LevelSelectionScreen& s =
+            c.parking ? static_cast<LevelSelectionScreen&>(screen<LevelSelction1>(g))
+                      : screen<LevelSelction>(g);
         s.Selectlevel(4);
         EXPECT_EQ(c.parking ? carried(*g.rt).parking_level : carried(*g.rt).mission_level, 4);
         EXPECT_EQ(c.parking ? carried(*g.rt).mission_level : carried(*g.rt).parking_level, 0);
@@ -105,9 +104,9 @@ TEST(LevelSelection, WithTheManagerTheLoadingSequenceShowsItsAdsInOrder) {
         },
         7);
     const std::vector<std::pair<double, std::string>> want = {
-        {0, "Hide_Left_SmallBannerEvent"}, {1.0, "ShowInterstitialAd"},
-        {1.5, "Load_Left_SmallBanner"},    {1.5, "Show_Left_SmallBanner"},
-        {1.5, "LoadMediumBanner"},         {1.5, "showmediumbanner"},
+        {0, "Hide_Left_SmallBannerEvent"},   {1.0, "ShowInterstitialAd"},
+        {1.5, "Load_Left_SmallBanner"},      {1.5, "Show_Left_SmallBanner"},
+        {1.5, "LoadMediumBanner"},           {1.5, "showmediumbanner"},
         {5.0, "Hide_Left_SmallBannerEvent"}, {5.0, "HideMediumBannerEvent"}};
     ASSERT_GE(seen.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -151,7 +150,7 @@ TEST(LevelSelection, BackLeadsToTheGarageAndModeAddOpensItsOwnGame) {
     screen<LevelSelction1>(g).ModeAdd();
     const Settings& st = g.rt->settings();
     EXPECT_EQ(g.trace.grep(" link "), (std::vector<std::string>{"link " + st.link("sibling_c"),
-                                                               "link " + st.link("sibling_d")}));
+                                                                "link " + st.link("sibling_d")}));
     screen<LevelSelction1>(g).Bck();
     g.rt->step(16667);
     EXPECT_EQ(g.rt->active_scene()->name(), "Garage");

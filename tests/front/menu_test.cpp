@@ -157,18 +157,17 @@ TEST(MainMenu, AdCallsOnlyWhenTheManagerIsPresent) {
     AdsDouble ads;
     ads.install(*g.rt);
     g.load("MainMenu");
-    EXPECT_EQ(ads.calls, (std::vector<std::string>{"Load_Left_SmallBanner",
-                                                   "Show_Left_SmallBanner",
+    EXPECT_EQ(ads.calls, (std::vector<std::string>{"Load_Left_SmallBanner", "Show_Left_SmallBanner",
                                                    "HideMediumBannerEvent"}));
     ads.calls.clear();
     // The exit button opens the medium banner under the question; "no" hides it.
     g.rt->find("Canvas/MainPanel/ExitBtn")->get<Button>()->press();
     g.rt->find("Canvas/ExitPanel/Box/NoBtn")->get<Button>()->press();
-    EXPECT_EQ(ads.calls,
-              (std::vector<std::string>{
-                  "LoadMediumBanner",
-                  "ShowMediumBanner " + std::to_string(static_cast<int>(BannerPosition::BottomLeft)),
-                  "HideMediumBannerEvent"}));
+    EXPECT_EQ(ads.calls, (std::vector<std::string>{
+                             "LoadMediumBanner",
+                             "ShowMediumBanner " +
+                                 std::to_string(static_cast<int>(BannerPosition::BottomLeft)),
+                             "HideMediumBannerEvent"}));
     ads.destroy();
     menu(g).ADDONN();
     menu(g).HIDEADD();

@@ -27,12 +27,20 @@ TEST(Share, BuildsTheIntentInOrderAtTheEndOfTheFrame) {
     s.OnAndroidTextSharingClick();
     EXPECT_TRUE(bridge->calls().empty());  // waits for the end of the frame
     g.rt->step(16667);
-    const std::vector<std::string> order = {
-        "class android.content.Intent", "new android.content.Intent", "static ACTION_SEND",
-        "call setAction",                "call setType",               "static EXTRA_SUBJECT",
-        "call putExtra",                 "static EXTRA_TITLE",         "call putExtra",
-        "static EXTRA_TEXT",             "call putExtra",              "activity",
-        "static-call createChooser",     "call startActivity"};
+    const std::vector<std::string> order = {"class android.content.Intent",
+                                            "new android.content.Intent",
+                                            "static ACTION_SEND",
+                                            "call setAction",
+                                            "call setType",
+                                            "static EXTRA_SUBJECT",
+                                            "call putExtra",
+                                            "static EXTRA_TITLE",
+                                            "call putExtra",
+                                            "static EXTRA_TEXT",
+                                            "call putExtra",
+                                            "activity",
+                                            "static-call createChooser",
+                                            "call startActivity"};
     EXPECT_EQ(bridge->calls(), order);
     ASSERT_EQ(bridge->started().size(), 1u);
     const phone::Intent& chooser = bridge->started()[0];
@@ -144,7 +152,7 @@ TEST(MovingArrows, CyclesEverySecondAndNeverLightsTheFourth) {
     struct Step {
         double t;
         const char* lit;
-    } steps[] = {{0.1, "0000"}, {0.3, "1000"}, {0.5, "1100"}, {0.7, "1110"},
+    } steps[] = {{0.1, "0000"},  {0.3, "1000"}, {0.5, "1100"}, {0.7, "1110"},
                  {0.95, "1110"}, {1.1, "0000"}, {1.5, "1100"}, {3.7, "1110"}};
     for (auto& s : steps) {
         a.g.until(s.t);

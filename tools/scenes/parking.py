@@ -52,13 +52,14 @@ def yaw_of(dx, dz):
 
 
 def route_points(path):
-    """Points every 6 m along the lane, ending on the bay's centre. Corners are cut on a chamfer
+    """Points every 6 m along the lane, ending in the bay. Corners are cut on a chamfer
     as a driver would, so the truck swings wide of neither kerb."""
     pts = []
     for i, (a, b) in enumerate(zip(path, path[1:])):
         ux, uz, d = unit(a, b)
         k0 = 0.0 if i == 0 else CHAMFER
-        k1 = d if i == len(path) - 2 else d - CHAMFER
+        # The route runs on past the bay's centre, so the truck is well inside before it stops.
+        k1 = d + 1.5 if i == len(path) - 2 else d - CHAMFER
         k = k0 + 6.0 if i == 0 else k0
         while k < k1 - 0.5:
             pts.append((a[0] + ux * k, a[1] + uz * k))

@@ -50,7 +50,8 @@ def build_garage():
                    [garage_call(manager, "Right")], color="#35506e", image="arrow")
     buy = button(cv, "BuyBtn", "BUY", 0.5, 1, 0, -70, 300, 84, [garage_call(manager, "Buy")],
                  color="#b8861b", active=False, text_size=30)
-    buy.children[0].ui["rect"] = [0, 0, 0, -34]
+    # The caption in the upper half, the price with its coin below it.
+    buy.children[0].ui = text_ui(0.5, 0, 0, 28, 300, 40, size=30)
     Node("Coin", buy, ui=ui_at(0.5, 1, -40, -22, 26, 26, "#ffd21f", image="coin"))
     price = label(buy, "Price", "", 0.5, 1, 30, -22, 120, 30, size=22, color="#ffffff",
                   align="left")

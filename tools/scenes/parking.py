@@ -243,7 +243,7 @@ def build_parking_scene():
     coins = [Node(f"Coin{i}", cbox, active=False,
                   ui=ui_at(0.5, 0, -130 + i * 130, 160, 90, 90, "#ffd21f", image="coin"))
              for i in range(3)]
-    label(cbox, "RewardLabel", "Reward", 0.5, 0.5, -90, 40, 200, 50, size=30, align="right")
+    label(cbox, "RewardLabel", "Reward", 0.5, 0.5, -110, 40, 200, 50, size=30, align="right")
     Node("Coin", cbox, ui=ui_at(0.5, 0.5, 30, 40, 44, 44, "#ffd21f", image="coin"))
     total = label(cbox, "TotalCoins", "0", 0.5, 0.5, 130, 40, 160, 50, size=34, align="left",
                   color="#ffd21f")

@@ -38,6 +38,8 @@ class WindowHost : public Host {
     explicit WindowHost(gfx::Audio& audio) : audio_(audio) {}
 
     void open_link(const std::string& url) override { gfx::Window::open_url(url); }
+    // Shared text lands on the clipboard, ready to paste wherever the player likes.
+    void set_clipboard(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
     void quit() override { quit_ = true; }
     void audio_play(const AudioSource& src) override {
         stop_voice(&src);
@@ -362,6 +364,9 @@ int run_window(const HostOptions& options) {
     if (!o.settings && !pref.empty())
         if (auto f = std::filesystem::path(pref) / "settings.json"; std::filesystem::exists(f))
             o.settings = f;
+    // A desktop has no store application: its links are web pages the browser can open.
+    if (!o.settings)
+        if (auto f = o.assets / "settings-desktop.json"; std::filesystem::exists(f)) o.settings = f;
 
     std::unique_ptr<HostSetup> setup;
     try {

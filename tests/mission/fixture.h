@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/settings.h"
 #include "mission/GamePlay1.h"
 #include "mission/PlayerJeep.h"
-#include "host/settings.h"
 #include "platform/engine/components.h"
 #include "platform/engine/platform_classes.h"
 #include "platform/engine/runtime.h"

@@ -1,5 +1,6 @@
 #include "progress/game.h"
 
+#include "ads/register.h"
 #include "front/register.h"
 #include "mission/register.h"
 #include "platform/engine/runtime.h"
@@ -11,6 +12,7 @@ namespace slog {
 void register_game_classes(ClassRegistry& reg) {
     register_front_classes(reg);
     register_mission_classes(reg);
+    register_ads_classes(reg);
 }
 
 // The runner's set-up hooks: `select` writes the carried selections, a launch restores the kit.

@@ -182,9 +182,9 @@ void AdmobAdsManager::adLoadCallbackHighECPM(std::shared_ptr<ads::RewardedInters
         auto a = weak.lock();
         return a && a == m.rewardedInterstitialAd;
     };
-    ad->events.paid.set([p, current](ads::AdValue) {
-        p([current](AdmobAdsManager& m) {
-            if (!current(m)) return;
+    // Paid only logs: it counts for the ad on screen even once a newer one is held.
+    ad->events.paid.set([p](ads::AdValue) {
+        p([](AdmobAdsManager& m) {
             Runtime& r = m.runtime();
             Logging::Log(r, "GG >> give reward to user after watching riAd_H_Ecpm");
             Admob_LogHelper::LogSender(r, AdmobEvents::RewardedInterstitialAdReward_H_ECPM);

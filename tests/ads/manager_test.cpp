@@ -124,11 +124,13 @@ TEST(AdsManager, PreloadPerReadyAdapterInOrder) {
         std::vector<std::string> loads;  // the kinds and units requested, in order
         bool initialised;
     } cases[] = {
-        {"org.example.ads.SlogAdsKit", ads::AdapterState::Ready,
+        {"org.example.ads.SlogAdsKit",
+         ads::AdapterState::Ready,
          {"banner create production-banner-medium", "load interstitial production-interstitial",
           "banner create production-banner-bottom-high"},
          true},
-        {"org.example.mediation.ExampleClassAdapter", ads::AdapterState::Ready,
+        {"org.example.mediation.ExampleClassAdapter",
+         ads::AdapterState::Ready,
          {"banner create production-banner-top-left", "banner create production-banner-top-right",
           "banner create production-banner-medium",
           "load rewarded-interstitial production-rewarded-interstitial",
@@ -136,7 +138,8 @@ TEST(AdsManager, PreloadPerReadyAdapterInOrder) {
           "banner create production-banner-bottom-high"},
          true},
         // Both lists; the second finds the slots already requested except the banners.
-        {"ExampleClass.SlogAdsKit", ads::AdapterState::Ready,
+        {"ExampleClass.SlogAdsKit",
+         ads::AdapterState::Ready,
          {"banner create production-banner-top-left", "banner create production-banner-top-right",
           "banner create production-banner-medium",
           "load rewarded-interstitial production-rewarded-interstitial",
@@ -241,7 +244,8 @@ TEST(AdsInterstitial, AFailedRequestSwitchesTheTierOffForGood) {
     AdmobAdsManager& m = a.ready_manager();
     a.run(0.5);
     EXPECT_EQ(a.trace.grep("error "),
-              std::vector<std::string>{"error interstitial ad failed to load an ad with error : No fill"});
+              std::vector<std::string>{
+                  "error interstitial ad failed to load an ad with error : No fill"});
     EXPECT_EQ(a.hs().iAdStatus, S::NoInventory);
     EXPECT_FALSE(a.st().Interstitial_HighEcpm);
     EXPECT_EQ(a.trace.count("sdk load interstitial"), 1);  // the retry stopped at the tier test

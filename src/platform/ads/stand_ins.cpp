@@ -222,7 +222,11 @@ AdsSdkStandIn::AdsSdkStandIn(StandInHost& host, std::string adapter_name)
     world_.adapters = {{std::move(adapter_name), {AdapterState::Ready, "Ready"}}};
 }
 
-AdsSdkStandIn::~AdsSdkStandIn() = default;
+AdsSdkStandIn::~AdsSdkStandIn() {
+    // The ad on screen holds the screen: break the circle.
+    screen_->ad.reset();
+    screen_->on_reward = nullptr;
+}
 
 const AdsWorld::Fill& AdsSdkStandIn::fill_for(std::string_view kind, std::string_view unit) const {
     static const AdsWorld::Fill kDefault;

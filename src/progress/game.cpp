@@ -1,5 +1,6 @@
 #include "progress/game.h"
 
+#include "ads/register.h"
 #include "front/register.h"
 #include "mission/register.h"
 #include "parking/register.h"
@@ -13,6 +14,7 @@ void register_game_classes(ClassRegistry& reg) {
     register_front_classes(reg);
     register_mission_classes(reg);
     register_parking_classes(reg);
+    register_ads_classes(reg);
 }
 
 // The runner's set-up hooks: `select` writes the carried selections, a launch restores the kit.

@@ -45,6 +45,22 @@ TEST(Vehicle, OnASlopeDrag10HoldsAndDrag001Rolls) {
     }
 }
 
+// A start point on level ground: the truck neither jumps up nor drops onto its springs.
+TEST(Vehicle, ATruckSetDownAtRestStaysWhereItWasPut) {
+    PhysWorld w;
+    w.terrain(terrain_visual(300, 0));
+    Object& t = w.truck({0, 0, 0}, 30);
+    for (double s : {0.02, 0.1, 1.0}) {
+        SCOPED_TRACE(s);
+        w.run(s);
+        EXPECT_LT(t.position().length(), 2e-3f);
+        EXPECT_EQ(w.body(t).wheels_on_ground(), 4);
+    }
+    t.set_position({5, 0, 5});  // placed again by game code
+    w.run(0.02);
+    EXPECT_LT(distance(t.position(), {5, 0, 5}), 2e-3f);
+}
+
 TEST(Vehicle, ReleasedThrottleStopsWithin5sOnTheFlat) {
     PhysWorld w;
     w.terrain(terrain_visual(800, 0));

@@ -90,7 +90,7 @@ TEST_F(WindowScript, DriveHoldsTheArrowKeysAndScreenshotWritesTheFrame) {
     std::string err;
     std::string shot = (dir_ / "shot.png").string();
     EXPECT_EQ(
-        play("expect near tag:Player Marker 13\ndrive 1 0 2.5\nexpect near tag:Player Marker 2\n"
+        play("expect near tag:Player Marker 13\ndrive 1 0 2\nexpect near tag:Player Marker 2\n"
              "screenshot " +
                  shot + "\n",
              &err),

@@ -562,18 +562,32 @@ void Physics::step(Runtime& rt, float dt) {
             o.move_to(pos);
         }
         Vec3 centre = t.wheeled ? pos + rot.rotate({0, t.ride, 0}) : pos;
-        // Whatever way up it was placed, the chassis ends above the ground, never in it.
-        float reach = std::max({half.x, half.y, half.z});
-        if (auto g = w.ground(centre.x, centre.z); g && centre.y < *g + reach)
-            centre.y = *g + reach;
+        // Whatever way up it was placed, the chassis ends above the ground, never in it: each
+        // corner of its box is lifted clear of the ground under that corner, and no more, so
+        // a truck set upright on its start point stays where it was put.
+        float lift = 0;
+        for (int c = 0; c < 8; ++c) {
+            Vec3 corner{c & 1 ? half.x : -half.x, c & 2 ? half.y : -half.y,
+                        c & 4 ? half.z : -half.z};
+            Vec3 at = centre + rot.rotate(corner);
+            if (auto g = w.ground(at.x, at.z)) lift = std::max(lift, *g - at.y);
+        }
+        centre.y += lift;
         t.body->setWorldTransform(btTransform(bt(rot), bt(centre)));
-        t.body->setLinearVelocity(bt(b.velocity));
+        // A truck's vertical speed belongs to its springs where it was: it starts afresh on
+        // the new spot, keeping only its speed along the ground.
+        btVector3 v = bt(b.velocity);
+        if (t.vehicle) v.setY(0);
+        t.body->setLinearVelocity(v);
         t.body->setAngularVelocity({0, 0, 0});
         t.body->clearForces();
         if (t.vehicle) {
             t.vehicle->resetSuspension();
             for (int i = 0; i < t.vehicle->getNumWheels(); ++i)
                 t.vehicle->updateWheelTransform(i, false);
+            // The springs push from the first step on: a truck set down at rest stays at rest
+            // instead of falling a step's worth before its wheels take the weight.
+            t.vehicle->updateVehicle(dt);
         }
         t.pos = o.position();
         t.rot = o.rotation();

@@ -70,6 +70,13 @@ float VehicleController::turn_radius(float speed) const {
     return base / std::tan(lock_at(speed));
 }
 
+float VehicleController::top_speed_for_turn(float radius) const {
+    auto* body = object().get<RigidBody>();
+    float base = body ? body->wheel_base : 3.7f;
+    float lock = std::atan(base / std::max(radius, 1e-3f));
+    return lock >= kFullLock ? 0.0f : kLockFade * (kFullLock / lock - 1);
+}
+
 void VehicleController::awake() {
     if (auto* body = object().get<RigidBody>()) body->wheeled = true;
 }

@@ -36,6 +36,8 @@ class VehicleController : public Cloneable<VehicleController, Behaviour> {
     // Front wheel angle at full lock at `speed`, and the radius of that turn.
     float lock_at(float speed) const;
     float turn_radius(float speed) const;
+    // The highest speed at which a turn of `radius` can still be taken (0: not even at rest).
+    float top_speed_for_turn(float radius) const;
     float steer_angle() const { return steer_angle_; }
     float upset_time() const { return upset_time_; }
     void awake() override;

@@ -328,6 +328,10 @@ void Runner::execute(const Command& c) {
             break;
         case Op::Screenshot:
             fail(2, "screenshot needs the window (--window)");
+        case Op::Key:
+            fail(2, "key needs the window (--window)");
+        case Op::WindowSize:
+            fail(2, "window size needs the window (--window)");
         case Op::Select:
             if (!cfg_.hooks.select) fail(2, "this build has no carried selections");
             cfg_.hooks.select(rt, c.target, *c.arg);

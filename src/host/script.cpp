@@ -241,6 +241,18 @@ Command parse_command(std::string_view text, int line) {
         c.op = Op::Screenshot;
         c.target = p.name("file");
         return c;
+    } else if (cmd == "key") {
+        c.op = Op::Key;
+        c.on = p.choice("key action", {"up", "down"}) == 1;
+        c.target = p.word("key name");
+    } else if (cmd == "window") {
+        c.op = Op::WindowSize;
+        p.choice("window setting", {"size"});
+        c.width = p.integer("width");
+        c.height = p.integer("height");
+        // A window is at least a pixel and at most what any display takes.
+        if (c.width < 1 || c.height < 1 || c.width > 16384 || c.height > 16384)
+            p.fail("window size must be 1 to 16384 pixels each way");
     } else if (cmd == "select") {
         c.op = Op::Select;
         c.target = p.word("selection");

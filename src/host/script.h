@@ -40,6 +40,8 @@ struct Command {
         Relaunch,
         Store,
         Screenshot,
+        Key,
+        WindowSize,
         Select,
         Load,
         WaitUntil,
@@ -59,8 +61,9 @@ struct Command {
     double throttle = 0, steer = 0;
     Pointer pointer = Pointer::Down;
     double dx = 0;
-    bool on = false;  // app foreground, network on
-    Condition cond;   // expect, wait-until
+    bool on = false;            // app foreground, network on, key down
+    int width = 0, height = 0;  // window size
+    Condition cond;             // expect, wait-until
 };
 
 struct Script {

@@ -427,6 +427,15 @@ void Window::size(int* w, int* h) const {
     if (window_) SDL_GL_GetDrawableSize(window_, w, h);
 }
 
+void Window::window_size(int* w, int* h) const {
+    *w = *h = 0;
+    if (window_) SDL_GetWindowSize(window_, w, h);
+}
+
+void Window::set_size(int w, int h) {
+    if (window_) SDL_SetWindowSize(window_, w, h);
+}
+
 void Window::set_fullscreen(bool on) {
     if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }

@@ -110,7 +110,9 @@ class Window {
     void push_click(float x, float y);
 
     void swap();
-    void size(int* w, int* h) const;  // drawable pixels
+    void size(int* w, int* h) const;         // drawable pixels
+    void window_size(int* w, int* h) const;  // the window's own size (screen coordinates)
+    void set_size(int w, int h);             // as a person dragging the border would
     void set_fullscreen(bool on);
     bool fullscreen() const;
     void set_title(const std::string& title);

@@ -218,6 +218,8 @@ std::optional<std::string> Runner::check(const Condition& c) const {
             for (auto& l : lines_)
                 if (l.find(c.text) != std::string::npos) return "trace line " + quoted(l);
             return std::nullopt;
+        case K::Layout:
+            fail(2, "expect layout needs the window (--window)");
     }
     return std::nullopt;
 }

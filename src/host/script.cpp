@@ -165,6 +165,8 @@ Condition parse_condition(std::string_view text, int line) {
         c.target2 = p.word("second target");
         c.number = p.number("distance");
         if (c.number < 0) p.fail("distance must not be negative");
+    } else if (kind == "layout") {
+        c.kind = K::Layout;
     } else if (kind == "trace" || kind == "no-trace") {
         c.kind = kind == "trace" ? K::Trace : K::NoTrace;
         c.text = p.rest();
@@ -172,7 +174,8 @@ Condition parse_condition(std::string_view text, int line) {
         return c;
     } else {
         p.fail("unknown condition '" + kind +
-               "' (scene, active, store, text, timescale, volume, drag, near, trace, no-trace)");
+               "' (scene, active, store, text, timescale, volume, drag, near, trace, no-trace, "
+               "layout)");
     }
     p.end();
     return c;

@@ -17,7 +17,19 @@ struct ScriptError : std::runtime_error {
 
 // What an `expect` checks; `wait-until` waits for one of these.
 struct Condition {
-    enum class Kind { Scene, Active, Store, Text, Timescale, Volume, Drag, Near, Trace, NoTrace };
+    enum class Kind {
+        Scene,
+        Active,
+        Store,
+        Text,
+        Timescale,
+        Volume,
+        Drag,
+        Near,
+        Trace,
+        NoTrace,
+        Layout,  // window only: every pressable button on screen and uncovered
+    };
     Kind kind = Kind::Scene;
     std::string target, target2;  // TARGETs, or the scene name / store key
     std::string text;             // `text`, `trace` and `no-trace`

@@ -449,8 +449,10 @@ def build_sample_scene():
            color="#8e6b23")
     button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [call(manager, "Home")],
            color="#6e3535")
-    ads_panel = Node("AdPanel", cv, active=False, ui=ui_at(0.5, 1, 0, -60, 600, 100, "#ffffff30"))
-    label(ads_panel, "Text", "Advertisement", 0.5, 0.5, 0, 0, 400, 40, size=20, color="#dddddd")
+    # The strip pause opens stays after Resume: it sits in the gap between the steering controls
+    # and the N button, below the pause box, so it covers no control in any state.
+    ads_panel = Node("AdPanel", cv, active=False, ui=ui_at(0.5, 1, -130, -60, 320, 90, "#ffffff30"))
+    label(ads_panel, "Text", "Advertisement", 0.5, 0.5, 0, 0, 300, 40, size=20, color="#dddddd")
     ads_loading = Node("AdLoading", cv, active=False, ui=ui_fill("#000000c0"))
     label(ads_loading, "Text", "Loading ad...", 0.5, 0.5, 0, 0, 400, 60, size=30)
 

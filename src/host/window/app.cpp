@@ -235,6 +235,10 @@ class App {
             case Op::Autopilot:
                 autopilot_by_keys(runner, c.seconds);
                 return true;
+            case Op::Expect:
+                if (c.cond.kind != Condition::Kind::Layout) return false;
+                expect_layout(runner);
+                return true;
             case Op::Relaunch:
                 // The old runtime goes without unloading its scenes: drop what it left playing
                 // and everything cached from it.
@@ -325,9 +329,12 @@ class App {
     void key(Runner& runner, const Command& c) {
         SDL_Scancode sc = SDL_GetScancodeFromName(c.target.c_str());
         if (sc == SDL_SCANCODE_UNKNOWN) throw ScriptFailure(2, "unknown key '" + c.target + "'");
+        Runtime& rt = runner.runtime();
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(rt, w, h, held());  // the screen as it stands after the last command
         push_key(sc, c.on);
         gfx::InputEvents ev = window_.poll();
-        Runtime& rt = runner.runtime();
         handle_input(rt, ev, 0);
         const gfx::KeyState& k = ev.keys;
         script_keys_ = k.up || k.down || k.left || k.right || k.brake;
@@ -335,6 +342,28 @@ class App {
         if (ev.resized) settle_size(-1, -1);
         draw(rt);  // the layout as the key left it, for a click or a screenshot next
         window_.swap();
+    }
+
+    // `expect layout`: the frame as it would be drawn now has every pressable button and
+    // control inside the window and under no other visible UI element.
+    void expect_layout(Runner& runner) {
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(runner.runtime(), w, h, held());
+        auto covers = view_.covered_buttons();
+        if (covers.empty()) return;
+        throw ScriptFailure(1, "found " + describe(covers.front(), w, h));
+    }
+
+    static std::string describe(const UiCover& c, int w, int h) {
+        auto box = [](const gfx::PixelRect& r) {
+            auto i = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+            return "(" + i(r.x) + ", " + i(r.y) + ", " + i(r.w) + "x" + i(r.h) + ")";
+        };
+        std::string what = c.button->path() + " " + box(c.rect);
+        if (!c.by)
+            return what + " outside the " + std::to_string(w) + "x" + std::to_string(h) + " window";
+        return what + " covered by " + c.by->path() + " " + box(c.other);
     }
 
     // `window size W H`: the window is resized as a person dragging its border would, and the
@@ -368,7 +397,9 @@ class App {
         Runtime& rt = runner.runtime();
         Autopilot ap;
         KeyPilot pilot;
-        ArrowKeys held;
+        // Start from the keys held now (a `key down` before), so each change is a real edge.
+        const gfx::KeyState now = window_.poll().keys;
+        ArrowKeys held{now.up, now.down, now.left, now.right, now.brake};
         auto set_keys = [&](const ArrowKeys& k) {
             const std::pair<bool ArrowKeys::*, SDL_Scancode> map[] = {
                 {&ArrowKeys::up, SDL_SCANCODE_UP},

@@ -43,7 +43,17 @@ class WindowHost : public Host {
     void quit() override { quit_ = true; }
     void audio_play(const AudioSource& src) override {
         stop_voice(&src);
-        if (int h = audio_.play(src.clip, src.loop, src.volume)) voices_[&src] = h;
+        // A vehicle's own source is its engine: its pitch follows the truck (engine_tone).
+        bool engine = src.object().get<VehicleController>() != nullptr;
+        if (int h = audio_.play(src.clip, src.loop, src.volume, engine)) voices_[&src] = h;
+    }
+    // The engine of the player's truck: pitch and volume from its speed and throttle.
+    void engine_tone(const AudioSource& src, float speed, float max_speed, float throttle) {
+        auto it = voices_.find(&src);
+        if (it == voices_.end()) return;
+        gfx::EngineTone t = gfx::engine_tone(speed, max_speed, throttle);
+        audio_.set_pitch(it->second, t.pitch);
+        audio_.set_gain(it->second, src.volume * t.gain);
     }
     void audio_stop(const AudioSource& src) override { stop_voice(&src); }
     void audio_volume(float v) override { audio_.set_volume(v); }
@@ -91,6 +101,12 @@ class App {
     void attach(Runner& runner) { runner_ = &runner; }
 
     void draw(Runtime& rt) {
+        if (Object* v = find_player_vehicle(rt)) {
+            auto* vc = v->get<VehicleController>();
+            auto* src = v->get<AudioSource>();
+            if (vc && src && src->is_playing())
+                host_.engine_tone(*src, vc->speed(), vc->max_speed, rt.input().throttle);
+        }
         int w = 0, h = 0;
         window_.size(&w, &h);
         view_.build(rt, w, h, held());

@@ -1,6 +1,8 @@
 // The UI of the scene's canvases: anchored rectangles, text and images, and the rectangles that
 // take presses (buttons, driving controls, opaque panels).
+#include "host/autopilot.h"
 #include "host/window/scene_view_parts.h"
+#include "host/window/ui_input.h"
 
 namespace slog {
 
@@ -22,10 +24,19 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         UiEntry& u = ui_[i];
         gfx::PixelRect& rect = ui_rects_[i];
         rect.w = -1;  // hidden
-        if (!u.life->alive || !u.obj->active()) continue;
-        if (u.parent >= 0 && ui_rects_[u.parent].w < 0) continue;
-        if (u.mode >= 0 && u.mode != mode) continue;
+        const bool shown = u.life->alive && u.obj->active() &&
+                           (u.parent < 0 || ui_rects_[u.parent].w >= 0) &&
+                           (u.mode < 0 || u.mode == mode);
+        if (!shown) {
+            u.fill_since = -1;  // shown again, a bar starts empty again
+            continue;
+        }
         rect = gfx::resolve(u.anchor, u.parent >= 0 ? ui_rects_[u.parent] : window, scale);
+        if (u.fill_seconds > 0) {
+            if (u.fill_since < 0) u.fill_since = rt.time();
+            float t = static_cast<float>(rt.time() - u.fill_since) / u.fill_seconds;
+            rect.w *= std::clamp(t, 0.0f, 1.0f);
+        }
         bool dim = u.button_parent >= 0 && !ui_[u.button_parent].button->interactable();
         bool is_held = std::find(held.begin(), held.end(), u.obj) != held.end();
 
@@ -45,13 +56,20 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         ui_panel_[i] = panel;
         if (hits_.size() > hit) ui_hit_[i] = static_cast<int>(hit);
 
-        const bool has_text = u.text && !u.text->text().empty();
+        if (u.speed) {
+            Object* v = find_player_vehicle(rt);
+            auto* vc = v ? v->get<VehicleController>() : nullptr;
+            speed_text_ = speed_text(vc ? vc->speed() : 0);
+        }
+        const std::string* text = u.speed ? &speed_text_ : u.text ? &u.text->text() : nullptr;
+        const bool has_text = text && !text->empty();
         if (!u.has_color && u.image.empty() && !has_text) continue;
         ui_drawn_[i] = 1;
         if (n == items.size()) items.emplace_back();
         gfx::UiItem& it = items[n++];
         it.rect = rect;
         it.color = u.has_color ? u.color : gfx::Rgba{0, 0, 0, 0};
+        if (u.shows_mode >= 0 && u.shows_mode == mode) it.color = u.on_color;
         if (dim)
             it.color = {it.color.r * 0.5f, it.color.g * 0.5f, it.color.b * 0.5f, it.color.a * 0.8f};
         if (is_held)
@@ -60,7 +78,7 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         it.has_image = !u.image.empty();
         it.image.assign(u.image);
         if (has_text)
-            it.text.assign(u.text->text());
+            it.text.assign(*text);
         else
             it.text.clear();
         it.text_size = u.text_size * scale;

@@ -112,6 +112,7 @@ class SceneView {
     std::vector<int> ui_hit_;               // per UiEntry: its index in hits_, or -1
     std::vector<uint8_t> ui_drawn_;         // per UiEntry: something of it was drawn
     int ui_w_ = 0, ui_h_ = 0;
+    std::string speed_text_;
     std::vector<Entry> entries_;
     std::vector<UiEntry> ui_;
     std::vector<LightEntry> lights_;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "host/options.h"
 #include "host/window/window.h"
 
@@ -49,7 +51,7 @@ class WindowScript : public ::testing::Test {
         if (!probe.open(o, &err)) GTEST_SKIP() << "no offscreen window: " << err;
         probe.close();
         dir_ = fs::temp_directory_path() /
-               ("slog-window-script-" +
+               ("slog-window-script-" + std::to_string(::getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "scenes");

@@ -35,7 +35,6 @@ include(CPack)
 # there (not under the sanitizers, whose runtime would become a dependency).
 if(NOT SLOG_SANITIZE)
   add_test(NAME package_deb
-    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR}
-            ${CMAKE_SOURCE_DIR}/tests/tours/splash.txt)
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(package_deb PROPERTIES TIMEOUT 300)
 endif()

@@ -3,10 +3,9 @@
 # must name the libraries the game links (computed, not written by hand), and unpacked with
 # dpkg-deb -x into a temporary folder it runs headless from there, with the working directory
 # outside the source and build trees and no hint where its assets are.
-#   package_test.sh BUILD_DIR TOUR
+#   package_test.sh BUILD_DIR
 set -eu
 build=$1
-tour=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -37,6 +36,9 @@ done
 [ -e "$root/usr/share/games/slogmire/demo" ] && fail "the package carries the demo scenes"
 
 mkdir -p "$work/cwd"
+# The splash, its sounds and the main menu: scenes, sounds and settings all come from the package.
+tour="$work/play.txt"
+printf '%s\n' 'expect scene Splash' 'wait-until scene MainMenu 9' 'expect no-trace error' >"$tour"
 cd "$work/cwd"
 unset SLOG_ASSETS_DIR
 "$root/usr/games/slogmire" check || fail "the unpacked game does not find valid scenes"

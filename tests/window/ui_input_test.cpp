@@ -26,7 +26,8 @@ struct Layout {
         names.push_back(std::move(name));
         const void* p = panel < 0 ? nullptr : &keys[panel];
         if (kind == UiHit::Kind::Panel && !p) p = &keys[i];
-        hits.push_back({&keys[i], nullptr, &names.back(), kind, c, pressable, r, p});
+        hits.push_back(
+            {&keys[i], nullptr, &names.back(), kind, c, pressable, r, UiHit::AdAction::None, p});
         return i;
     }
     int control(std::string name, DriveControl c, gfx::PixelRect r) {

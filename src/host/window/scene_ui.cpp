@@ -44,14 +44,14 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         const std::size_t hit = hits_.size();
         if (u.button) {
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Button, DriveControl::None,
-                             u.button->can_press(), rect, panel});
+                             u.button->can_press(), rect, UiHit::AdAction::None, panel});
         } else if (u.control != DriveControl::None) {
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Control, u.control, false,
-                             rect, panel});
+                             rect, UiHit::AdAction::None, panel});
         } else if (u.has_color && u.color.a >= 0.5f && u.image.empty()) {
             if (!panel) panel = u.obj;
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Panel, DriveControl::None,
-                             false, rect, panel});
+                             false, rect, UiHit::AdAction::None, panel});
         }
         ui_panel_[i] = panel;
         if (hits_.size() > hit) ui_hit_[i] = static_cast<int>(hit);

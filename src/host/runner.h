@@ -99,8 +99,13 @@ class Runner {
     };
     [[noreturn]] void fail(int code, const std::string& what) const;
 
+    // In a script, a scene that could not be loaded fails it (exit 1).
+    void check_loads();
+
     RunnerConfig cfg_;
     std::ostream* err_;
+    bool scripted_ = false;
+    int failed_loads_seen_ = 0;
     Sink sink_;
     Host headless_host_;
     std::shared_ptr<Store> store_;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace slog {
 namespace {
@@ -90,13 +91,20 @@ class LineParser {
         std::string w = word(what);
         double d = 0;
         auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), d);
+        if (ec == std::errc::result_out_of_range ||
+            (ec == std::errc() && p == w.data() + w.size() &&
+             !(std::abs(d) <= std::numeric_limits<float>::max())))
+            fail(std::string(what) + " '" + w + "' is out of range");
         if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(d))
             fail(std::string(what) + " must be a number, not '" + w + "'");
         return d;
     }
+    // A script plays minutes; the limit keeps the game clock's microseconds far from overflow.
+    static constexpr double kMaxSeconds = 1e6;
     double seconds() {
         double s = number("seconds");
         if (s < 0) fail("seconds must not be negative");
+        if (s > kMaxSeconds) fail("seconds must be at most 1000000");
         return s;
     }
     double unit(const char* what) {

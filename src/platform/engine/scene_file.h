@@ -25,7 +25,11 @@ namespace slog {
 class Runtime;
 class ClassRegistry;
 
-// Parses JSON text into a Value; throws SceneError naming `where` and the line.
+// Deeper nesting than this is refused: scene files need a tenth of it.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// Parses JSON text into a Value; throws SceneError naming `where` and the line (malformed text,
+// a number beyond the double range, nesting past kMaxJsonDepth).
 Value parse_json(const std::string& text, const std::string& where);
 Value read_json_file(const std::filesystem::path& file);
 

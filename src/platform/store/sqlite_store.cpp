@@ -191,8 +191,12 @@ void sync_folder(const fs::path& path) {
 
 }  // namespace
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path,
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
                                                std::function<void(const std::string&)> on_error) {
+    // SQLite reads "" and ":memory:" as databases that vanish on close: every write would report
+    // durable and be lost. The first is refused, the second is taken as the file it names.
+    if (given.empty()) throw StoreError("store: the file name is empty");
+    fs::path path = given == ":memory:" ? fs::path(".") / given : given;
     std::error_code ec;
     if (path.has_parent_path() && !fs::create_directories(path.parent_path(), ec) && ec)
         throw StoreError("store " + quoted(path) + ": cannot create its folder: " + ec.message());

@@ -29,7 +29,7 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(where + ": malformed settings: " + e.what());
     }
     auto fail = [&](const std::string& what) { throw std::runtime_error(where + ": " + what); };

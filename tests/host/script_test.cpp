@@ -73,6 +73,17 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
         {"wait-until scene MainMenu", "seconds must be a number"},
         {"wait-until 5", "needs a condition and seconds"},
         {"press \"Canvas/Pause", "unclosed quote"},
+        // Times past the limit or beyond the double range would overflow the clock.
+        {"wait 1e400", "seconds '1e400' is out of range"},
+        {"wait 1000000.5", "seconds must be at most 1000000"},
+        {"wait nan", "seconds must be a number"},
+        {"wait inf", "seconds must be a number"},
+        {"drive 1 0 2e6", "seconds must be at most 1000000"},
+        {"autopilot 1e300", "seconds must be at most 1000000"},
+        {"wait-until scene MainMenu 1e7", "seconds must be at most 1000000"},
+        {"wait-until scene MainMenu 1e999", "out of range"},
+        {"pointer move 1e39", "DX '1e39' is out of range"},
+        {"expect timescale 1e300", "out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

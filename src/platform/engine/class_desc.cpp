@@ -1,6 +1,6 @@
 #include "platform/engine/class_desc.h"
 
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 #include "platform/engine/runtime.h"
@@ -70,8 +70,8 @@ void throw_field(const std::string& what) {
 
 std::string fmt_field_number(double d) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", d);
-    return buf;
+    auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest exact: "1e+19"
+    return std::string(buf, r.ptr);
 }
 
 float float_field(double d) {

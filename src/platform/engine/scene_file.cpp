@@ -132,9 +132,10 @@ class Builder {
     // `index` is the object's place in its list (0-based), for objects that have no usable name.
     void object(const Value& v, Object* parent, bool templ, const std::string& parent_path,
                 std::size_t index) {
-        std::string at = parent_path.empty()
-                             ? std::string(templ ? "template #" : "object #") + std::to_string(index)
-                             : "object '" + parent_path + "': child #" + std::to_string(index);
+        std::string at =
+            parent_path.empty()
+                ? std::string(templ ? "template #" : "object #") + std::to_string(index)
+                : "object '" + parent_path + "': child #" + std::to_string(index);
         if (!v.is_object()) return p_.add(at, "expected an object, found " + std::string(v.kind()));
         const Value* name = v.find("name");
         if (!name || !name->is_string() || name->as_string().empty() ||
@@ -177,7 +178,8 @@ class Builder {
         const Value* ui = v.find("ui");
         if (visual || ui) {
             for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
-            if (const Value* size = visual ? visual->find("size") : nullptr; size && size->is_array())
+            if (const Value* size = visual ? visual->find("size") : nullptr;
+                size && size->is_array())
                 visual_sizes_.push_back({at, size});
             Value::Object vo;
             if (visual) vo.emplace("visual", *visual);
@@ -388,7 +390,7 @@ Value parse_json(const std::string& text, const std::string& where) {
     try {
         ok = nlohmann::json::sax_parse(text, &b);
     } catch (const nlohmann::json::exception& e) {  // the parser reports through the handler;
-        b.error = e.what();                          // this is only a last resort
+        b.error = e.what();                         // this is only a last resort
     }
     if (ok && b.error.empty()) return std::move(b.root);
     std::size_t pos = std::min(b.error_at, text.size());
@@ -399,8 +401,10 @@ Value parse_json(const std::string& text, const std::string& where) {
         for (pos = 0; pos < text.size(); ++pos) {
             char c = text[pos];
             if (quoted) {
-                if (c == '\\') ++pos;
-                else if (c == '"') quoted = false;
+                if (c == '\\')
+                    ++pos;
+                else if (c == '"')
+                    quoted = false;
             } else if (c == '"') {
                 quoted = true;
             } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {

@@ -455,8 +455,8 @@ std::vector<std::string> read_build_order(const std::filesystem::path& scenes_di
     return names;
 }
 
-std::vector<std::string> check_scene_file(const ClassRegistry& classes,
-                                          const std::filesystem::path& file) {
+std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
+                                     const std::string& where, const std::string& expected_name) {
     std::vector<std::string> problems;
     MemoryStore store;
     Runtime::Config cfg;
@@ -464,12 +464,22 @@ std::vector<std::string> check_scene_file(const ClassRegistry& classes,
     cfg.store = &store;
     Runtime rt(cfg);
     try {
-        Value doc = read_json_file(file);
-        build(rt, doc, file.string(), 0, file.stem().string(), &problems);
+        build(rt, doc, where, 0, expected_name, &problems);
     } catch (const SceneError& e) {
         problems.push_back(e.what());
     }
     return problems;
+}
+
+std::vector<std::string> check_scene_file(const ClassRegistry& classes,
+                                          const std::filesystem::path& file) {
+    Value doc;
+    try {
+        doc = read_json_file(file);
+    } catch (const SceneError& e) {
+        return {e.what()};
+    }
+    return check_scene(classes, doc, file.string(), file.stem().string());
 }
 
 namespace {

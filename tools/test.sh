@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once normally, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), then each fuzz
+# target for SLOG_FUZZ_SECONDS (default 60; 0 skips them).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
@@ -12,4 +13,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLOG_SANITIZE=ON -DSLOG_BENC
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$JOBS" --timeout 900)
+FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+    # Only the fuzz targets and the libraries they test; clang for libFuzzer.
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON
+    cmake --build build-fuzz -j"$JOBS" --target fuzz_all
+    ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz
+fi
 echo "all tests passed"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,7 +116,8 @@ TEST(CommandLine, ChoosesTheModeAndRejectsWhatItDoesNotKnow) {
 
 TEST(Check, ANameBeyondTheFileSystemLimitIsAProblemNotACrash) {
     ClassRegistry reg = demo_classes();
-    auto dir = std::filesystem::temp_directory_path() / "slog-check-long-name";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("slog-check-long-name-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string long_name(300, 'n');

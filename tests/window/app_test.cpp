@@ -1,6 +1,7 @@
 // Scripts played in the window: `press` is a real click that must land on the button,
 // `drive` goes through the keyboard, `screenshot` writes the frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,7 @@ class WindowScript : public ::testing::Test {
         if (!probe.open(o, &err)) GTEST_SKIP() << "no offscreen window: " << err;
         probe.close();
         dir_ = fs::temp_directory_path() /
-               ("slog-window-script-" +
+               ("slog-window-script-" + std::to_string(::getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "scenes");

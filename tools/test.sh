@@ -18,6 +18,13 @@ if [ "$FUZZ_SECONDS" -gt 0 ]; then
     # Only the fuzz targets and the libraries they test; clang for libFuzzer.
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON
     cmake --build build-fuzz -j"$JOBS" --target fuzz_all
-    ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz
+    if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings &
+        first=$!
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store || { wait $first; exit 1; }
+        wait $first
+    else
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz
+    fi
 fi
 echo "all tests passed"

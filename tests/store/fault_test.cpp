@@ -132,7 +132,9 @@ TEST_F(StoreFaults, AnOpenThatFailsRefusesWithoutMovingOrChangingTheFile) {
         }
         // Either the open failed, or the failing file was one it could do without; the value
         // is there in both cases and nothing was set aside as unreadable.
-        if (s) EXPECT_EQ(s->get_int("a"), 1);
+        if (s) {
+            EXPECT_EQ(s->get_int("a"), 1);
+        }
         s.reset();
         EXPECT_FALSE(fs::exists(file_.string() + ".corrupt"));
         EXPECT_EQ(on_disk(), (StoreValues{{"a", 1}}));

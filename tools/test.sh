@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once normally, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), then each fuzz
-# target for SLOG_FUZZ_SECONDS (default 60; 0 skips them).
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), the SDK
+# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only), then
+# each fuzz target for SLOG_FUZZ_SECONDS (default 60; 0 skips them).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
@@ -13,6 +14,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLOG_SANITIZE=ON -DSLOG_BENC
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$JOBS" --timeout 900)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_TSAN=ON
+cmake --build build-tsan -j"$JOBS"
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" --timeout 300)
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
     # Only the fuzz targets and the libraries they test; clang for libFuzzer.

@@ -96,5 +96,77 @@ TEST(CompletionStoreFaults, AFailedRewardIsNotPaidAndTheNextFinishPaysIt) {
     std::filesystem::remove_all(dir);
 }
 
+// The parking win and a purchase the same way: every failing write and sync of their group.
+TEST(StoreFaults, AParkingWinAndAPurchaseLandWholeOrNotAtAll) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("slog-front-faults-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        const char* scene;
+        const char* component;
+        const char* op;
+        int cash;                       // before
+        std::pair<int, int> old, paid;  // TotalCash and the flag, before and once paid
+        const char* flag;
+    } cases[] = {
+        {"parking win",
+         "ParkingMode",
+         "ParkingMode",
+         "Complete1",
+         100,
+         {100, 0},
+         {1600, 1},
+         "Level03"},
+        {"purchase", "Garage", "Garaage", "Buy", 5000, {5000, 0}, {3500, 1}, "Vehicle1"},
+    };
+    for (const Case& c : cases) {
+        for (fv::Op op : {fv::Op::Write, fv::Op::Sync}) {
+            int failures = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(testing::Message() << c.name << " op " << int(op) << " n " << n);
+                std::filesystem::remove_all(dir);
+                std::filesystem::create_directories(dir);
+                FileGame g(dir / "store.db");
+                g.store->set_int("TotalCash", c.cash);
+                carried(*g.rt).parking_level = 3;
+                g.rt->load_scene(c.scene);
+                g.rt->step(16667);
+                Component* comp = g.rt->find_component(c.component);
+                ASSERT_NE(comp, nullptr);
+                if (std::string(c.op) == "Buy") carried(*g.rt).vehicle = 1;
+                auto values = [&] {
+                    return std::make_pair(g.store->get_int("TotalCash"), g.store->get_int(c.flag));
+                };
+                auto disk = [&] {
+                    auto s = SqliteStore::open(g.file, nullptr);
+                    return std::make_pair(s->get_int("TotalCash"), s->get_int(c.flag));
+                };
+                int errors = g.errors();
+                fv::fail(op, n, fv::Fault::DiskFull);
+                call_by_name(*comp, c.op);
+                bool fired = fv::fired();
+                fv::clear();
+                if (!fired) {
+                    EXPECT_EQ(values(), c.paid);
+                    EXPECT_EQ(disk(), c.paid);
+                    break;
+                }
+                ++failures;
+                EXPECT_EQ(values(), c.old);
+                EXPECT_EQ(g.errors(), errors + 1);
+                EXPECT_EQ(g.trace.count("store TotalCash"), 0);
+                // Once the disk has room again the same operation pays, once.
+                call_by_name(*comp, c.op);
+                EXPECT_EQ(values(), c.paid);
+                EXPECT_EQ(disk(), c.paid);
+                call_by_name(*comp, c.op);
+                EXPECT_EQ(values(), c.paid);
+            }
+            EXPECT_GT(failures, 0);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace slog::test

@@ -135,9 +135,10 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
                 if (!v.is_object()) fail("\"" + where_key + "\" must be an object of ad units");
                 for (auto& [f, fv] : v.items()) {
                     const std::string fw = where_key + "." + f;
+                    const std::string& field = f;  // clang 14 lambdas cannot capture a binding
                     auto known =
                         std::find_if(std::begin(kAdRecordFields), std::end(kAdRecordFields),
-                                     [&](const char* n) { return f == n; });
+                                     [&](const char* n) { return field == n; });
                     if (known == std::end(kAdRecordFields))
                         fail("unknown ad unit field \"" + fw + "\"");
                     std::string value = text_of(fv, fw);

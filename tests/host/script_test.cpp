@@ -84,6 +84,11 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
         {"wait-until scene MainMenu 1e999", "out of range"},
         {"pointer move 1e39", "DX '1e39' is out of range"},
         {"expect timescale 1e300", "out of range"},
+        {"key press Up", "key action must be up|down"},
+        {"key down", "missing key name"},
+        {"window size 800", "missing height"},
+        {"window size 0 600", "1 to 16384 pixels"},
+        {"window move 1 2", "window setting must be size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

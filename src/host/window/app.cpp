@@ -536,7 +536,7 @@ std::optional<Script> read_script(const std::filesystem::path& file, int* code) 
     try {
         return parse_script(text.str(), file.filename().string());
     } catch (const ScriptError& e) {
-        std::cerr << file.string() << ":" << e.line << ": " << e.what() << "\n";
+        std::cerr << file.filename().string() << ":" << e.line << ": " << e.what() << "\n";
         *code = 2;
         return std::nullopt;
     }

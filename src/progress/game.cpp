@@ -2,6 +2,7 @@
 
 #include "front/register.h"
 #include "mission/register.h"
+#include "parking/register_trailer.h"
 #include "platform/engine/runtime.h"
 #include "progress/carried.h"
 #include "progress/launch.h"
@@ -11,6 +12,7 @@ namespace slog {
 void register_game_classes(ClassRegistry& reg) {
     register_front_classes(reg);
     register_mission_classes(reg);
+    register_trailer_classes(reg);
 }
 
 // The runner's set-up hooks: `select` writes the carried selections, a launch restores the kit.

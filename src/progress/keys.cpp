@@ -25,11 +25,11 @@ int add_reward(int balance, int reward) {
     return static_cast<int>(sum);
 }
 
-void record_mission_completion(Prefs& prefs, int level) {
+bool record_mission_completion(Prefs& prefs, int level) {
     int cash = add_reward(prefs.get_int(keys::kTotalCash), kLevelReward);
     const std::pair<std::string, int> sets[] = {{std::string(keys::kTotalCash), cash},
                                                 {level_key(level), 1}};
-    prefs.set_group(sets);
+    return prefs.set_group(sets);
 }
 
 bool music_on(const Prefs& prefs) {

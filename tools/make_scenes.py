@@ -15,15 +15,17 @@ from scenes.common import OUT  # noqa: E402
 from scenes.menus import build_main_menu, build_placeholder  # noqa: E402
 from scenes.mission import build_sample_scene  # noqa: E402
 from scenes.splash import build_splash  # noqa: E402
+from scenes.trailer import build_trailer_scene  # noqa: E402
 
-BUILD_ORDER = ["Splash", "MainMenu", "Garage", "Mode Selection", "SampleScene", "ParkingMode"]
+BUILD_ORDER = ["Splash", "MainMenu", "Garage", "Mode Selection", "SampleScene", "ParkingMode",
+               "TrailerMission"]
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     docs = [build_splash(), build_main_menu(), build_placeholder("Garage", "GARAGE"),
             build_placeholder("Mode Selection", "MODE SELECTION"), build_sample_scene(),
-            build_placeholder("ParkingMode", "PARKING MODE")]
+            build_placeholder("ParkingMode", "PARKING MODE"), build_trailer_scene()]
     for d in docs:
         print(d.write())
     with open(os.path.join(OUT, "build_order.txt"), "w") as f:

@@ -169,8 +169,9 @@ void GamePlayparking::L2_Start() {
     Arrows[1].set_active(true);
 
     auto* cam = Trailer_Cam->get<ChaseCamera>();
-    if (!cam) throw SceneError("GamePlayparking.Trailer_Cam: '" + Trailer_Cam->local_path() +
-                               "' has no ChaseCamera");
+    if (!cam)
+        throw SceneError("GamePlayparking.Trailer_Cam: '" + Trailer_Cam->local_path() +
+                         "' has no ChaseCamera");
     // The camera follows whichever truck the garage handed over.
     cam->target = truck.ref();
     cam->set(16, 4);

@@ -30,7 +30,7 @@ Vec3 along(float yaw) {
 }  // namespace
 
 void TrailerHitch::describe(ClassBuilder<TrailerHitch>& b) {
-    b.field("tractor", &TrailerHitch::tractor)
+    b.field("tractors", &TrailerHitch::tractors)
         .field("hitch", &TrailerHitch::hitch)
         .field("kingpin", &TrailerHitch::kingpin)
         .field("axle", &TrailerHitch::axle)
@@ -38,20 +38,25 @@ void TrailerHitch::describe(ClassBuilder<TrailerHitch>& b) {
         .field("snap", &TrailerHitch::snap);
 }
 
-Vec3 TrailerHitch::hitch_point() const {
-    Object& t = tractor.get();
+Object* TrailerHitch::tractor() const {
+    for (std::size_t i = 0; i < tractors.size(); ++i)
+        if (tractors.present(i) && tractors[i].active()) return &tractors[i];
+    return nullptr;
+}
+
+Vec3 TrailerHitch::hitch_point(const Object& t) const {
     return t.position() + t.rotation().rotate(hitch);
 }
 
 float TrailerHitch::angle() const {
-    return wrap(heading(object().forward()) - heading(tractor->forward()));
+    Object* t = tractor();
+    return t ? wrap(heading(object().forward()) - heading(t->forward())) : 0.0f;
 }
 
-void TrailerHitch::couple() {
+void TrailerHitch::couple(Object& t) {
     Object& trailer = object();
-    Object& t = tractor.get();
     float yaw = heading(t.forward());
-    Vec3 pos = hitch_point() - along(yaw) * kingpin;
+    Vec3 pos = hitch_point(t) - along(yaw) * kingpin;
     pos.y = t.position().y;
     trailer.move_to(pos);
     trailer.set_local_rotation(Quat::yaw(yaw));
@@ -60,15 +65,16 @@ void TrailerHitch::couple() {
 }
 
 void TrailerHitch::fixed_update() {
-    if (!tractor.present() || !tractor->active()) return;
+    Object* tp = tractor();
+    if (!tp) return;
+    Object& t = *tp;
     Object& trailer = object();
-    Object& t = tractor.get();
-    Vec3 h = hitch_point();
+    Vec3 h = hitch_point(t);
     float yaw = heading(trailer.forward());
     Vec3 coupling = trailer.position() + along(yaw) * kingpin;
     Vec3 gap = coupling - h;
     if (std::hypot(gap.x, gap.z) > snap) {
-        couple();
+        couple(t);
         return;
     }
     // The axle stays where it was and turns toward the hitch's new place (no side slip).

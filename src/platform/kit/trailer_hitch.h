@@ -11,7 +11,8 @@ class TrailerHitch : public Cloneable<TrailerHitch, Behaviour> {
   public:
     static void describe(ClassBuilder<TrailerHitch>& b);
 
-    Ref<Object> tractor;
+    // The vehicles that can pull it; the first one active in the scene is the tractor.
+    RefList<Object> tractors;
     Vec3 hitch{0, 0, -3.4f};  // the tractor's coupling point, in the tractor's frame
     float kingpin = 3.2f;     // trailer origin to its coupling, forward along the trailer
     float axle = -1.8f;       // trailer origin to its axle, forward along the trailer
@@ -20,13 +21,15 @@ class TrailerHitch : public Cloneable<TrailerHitch, Behaviour> {
     // straight behind the tractor.
     float snap = 1.0f;
 
+    // The active tractor, or null when none is in play.
+    Object* tractor() const;
     // Articulation, radians: trailer heading minus tractor heading, positive toward +X.
     float angle() const;
     bool jackknifed() const { return jackknifed_; }
-    // The hitch point in the world.
-    Vec3 hitch_point() const;
-    // Sets the trailer straight behind the tractor, coupled and at rest.
-    void couple();
+    // The hitch point of `t` in the world.
+    Vec3 hitch_point(const Object& t) const;
+    // Sets the trailer straight behind `t`, coupled and at rest.
+    void couple(Object& t);
 
     void fixed_update() override;
 

@@ -64,7 +64,7 @@ void TrailerHitch::couple(Object& t) {
     jackknifed_ = false;
 }
 
-void TrailerHitch::fixed_update() {
+void TrailerHitch::late_update() {
     Object* tp = tractor();
     if (!tp) return;
     Object& t = *tp;
@@ -102,7 +102,7 @@ void TrailerHitch::fixed_update() {
     trailer.move_to(pos);
     trailer.set_local_rotation(Quat::yaw(new_yaw));
     if (auto* body = trailer.get<RigidBody>()) {
-        float dt = runtime().fixed_delta_time();
+        float dt = runtime().delta_time();
         if (dt > 0) body->velocity = (pos - old_pos) * (1.0f / dt);
     }
 }

@@ -31,7 +31,8 @@ class TrailerHitch : public Cloneable<TrailerHitch, Behaviour> {
     // Sets the trailer straight behind `t`, coupled and at rest.
     void couple(Object& t);
 
-    void fixed_update() override;
+    // After the frame's physics steps, so the trailer meets the truck where it now is.
+    void late_update() override;
 
   private:
     bool jackknifed_ = false;

@@ -38,7 +38,7 @@ LEVEL_PLAN = [
          events=[("Level6_Delay", "end-10")]),
     dict(title="Tunnel rescue", path=[("s", 50), ("t", -30, 50), ("s", 160), ("t", 25, 50),
                                       ("s", 90)],
-         events=[("Day_Env", 200), ("L7_Finish_point", 260), ("L7", "end-10")]),
+         events=[("Day_Env", 200), ("L7_Finish_point", "end-60"), ("L7", "end-10")]),
     dict(title="Quarry load", path=[("s", 60), ("t", 40, 60), ("s", 90), ("t", -45, 70),
                                     ("s", 80)],
          events=[("L8_Finish_point", "end-10")]),
@@ -211,9 +211,13 @@ def build_trailer_scene():
         starts.append(Node("StartPoint", lv, pos=YARD))
         ground(lv, n)
         fx, fz, fh = at(n, "end-6")
+        # A gate over the road: the rig drives under its banner.
         finish = Node("FinishMarker", lv, pos=(fx, 0, fz), rot=(0, math.degrees(fh), 0),
-                      visual=shape("box", (16, 7, 0.6), "#f4f4f4"))
-        Node("Banner", finish, pos=(0, 6, 0), visual=shape("box", (16, 1.4, 0.7), "#d12f2f"))
+                      visual=shape("none"))
+        for side in (-1, 1):
+            Node(f"Post{'L' if side < 0 else 'R'}", finish, pos=(side * 8, 0, 0),
+                 visual=shape("cylinder", (0.7, 7, 0.7), "#f4f4f4"))
+        Node("Banner", finish, pos=(0, 6.3, 0), visual=shape("box", (16.7, 1.4, 0.5), "#d12f2f"))
         finish_points.append(finish)
         # Props along the road.
         props = Node("Props", lv, visual=shape("none"))
@@ -308,10 +312,15 @@ def build_trailer_scene():
     lamp = Node("Lamp", tunnel, pos=(0, 7.5, -30), visual=shape("sphere", (0.8, 0.8, 0.8),
                                                                "#ffcc66"))
     lamp.add("Light", color=[255, 200, 120], intensity=0.8, range=30)
-    sx, sy, sz = beside(6, 275, -1, 14)
-    stuck = Node("StuckTruck", l6, pos=(sx, -0.6, sz), rot=(4, yaw_at(6, 275) + 20, 6),
+    # Past the end of the road, in view as the rig pulls up: the stuck truck and the pulley.
+    ex6, ez6, eh6 = at(6, "end-0")
+    fwd6, left6 = (math.sin(eh6), math.cos(eh6)), (-math.cos(eh6), math.sin(eh6))
+    def ahead6(d, side):
+        return (ex6 + fwd6[0] * d + left6[0] * side, 0, ez6 + fwd6[1] * d + left6[1] * side)
+    sx, _, sz = ahead6(22, 9)
+    stuck = Node("StuckTruck", l6, pos=(sx, -0.6, sz), rot=(4, math.degrees(eh6) + 30, 6),
                  visual=shape("truck", (2.6, 3.0, 6.0), "#8a6d3b"))
-    px, py, pz = beside(6, 262, -1, 6)
+    px, _, pz = ahead6(12, 3)
     pulley = Node("Pulley", l6, active=False, pos=(px, 0, pz),
                   visual=shape("cylinder", (0.5, 3.5, 0.5), "#444444"))
     Node("Wheel", pulley, pos=(0, 3.2, 0), rot=(0, 0, 90),
@@ -404,7 +413,7 @@ def build_trailer_scene():
                   ui=ui_at(0.5, 0, -130 + i * 130, 160, 100, 100, "#ffd21f", image="coin"))
              for i in range(3)]
     label(cbox, "RewardLabel", "Reward", 0.5, 0.5, -90, 40, 200, 50, size=30, align="right")
-    Node("Coin", cbox, ui=ui_at(0.5, 0.5, 30, 40, 44, 44, "#ffd21f", image="coin"))
+    Node("Coin", cbox, ui=ui_at(0.5, 0.5, 40, 40, 44, 44, "#ffd21f", image="coin"))
     total = label(cbox, "TotalCoins", "0", 0.5, 0.5, 130, 40, 160, 50, size=34, align="left",
                   color="#ffd21f")
     button(cbox, "RestartBtn", "RESTART", 0.5, 1, 100, -70, 180, 70, [gp("Restart")],

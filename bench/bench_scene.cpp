@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
+#include "platform/engine/components.h"
+#include "progress/carried.h"
 
 namespace {
 
@@ -129,6 +132,86 @@ void BM_SceneViewBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneViewBuild);
+
+// The front-end screens and a parking yard, each drawn as the player sees it. They load their
+// own scene into the one game, so they run after the level 4 benchmarks above.
+void screen_frame(benchmark::State& state, const std::function<void(Runtime&, Runner&)>& go) {
+    Game& g = game();
+    if (!g.ok) {
+        state.SkipWithError("no GL context or no game");
+        return;
+    }
+    Runtime& rt = g.runner->runtime();
+    go(rt, *g.runner);
+    g.view.build(rt, kW, kH);
+    g.renderer.draw(g.view.frame(), kW, kH);
+    gfx::gl::Finish();
+    for (auto _ : state) {
+        g.view.build(rt, kW, kH);
+        g.renderer.draw(g.view.frame(), kW, kH);
+        gfx::gl::Flush();
+    }
+    gfx::gl::Finish();
+    state.SetLabel(rt.active_scene()->name() + ": " +
+                   std::to_string(g.view.frame().instances.size()) + " instances, " +
+                   std::to_string(g.view.frame().ui.size()) + " ui items");
+}
+
+void load(Runtime& rt, Runner& r, const char* scene) {
+    rt.load_scene(scene);
+    r.run_for(1'200'000);
+}
+
+void press_tagged(Runtime& rt, Runner& r, const char* tag) {
+    if (Object* o = rt.find_tagged(tag))
+        if (auto* b = o->get<Button>()) b->press();
+    r.run_for(100'000);
+}
+
+void BM_ScreenMainMenu(benchmark::State& state) {
+    screen_frame(state, [](Runtime& rt, Runner& r) {
+        rt.prefs().set_int("Policy0", 1);
+        load(rt, r, "MainMenu");
+    });
+}
+BENCHMARK(BM_ScreenMainMenu);
+
+void BM_ScreenGarage(benchmark::State& state) {
+    screen_frame(state, [](Runtime& rt, Runner& r) { load(rt, r, "Garage"); });
+}
+BENCHMARK(BM_ScreenGarage);
+
+void BM_ScreenModeSelection(benchmark::State& state) {
+    screen_frame(state, [](Runtime& rt, Runner& r) { load(rt, r, "Mode Selection"); });
+}
+BENCHMARK(BM_ScreenModeSelection);
+
+void BM_ScreenMissionLevels(benchmark::State& state) {
+    screen_frame(state, [](Runtime& rt, Runner& r) {
+        load(rt, r, "Mode Selection");
+        press_tagged(rt, r, "MissionMode");
+    });
+}
+BENCHMARK(BM_ScreenMissionLevels);
+
+void BM_ScreenParkingLevels(benchmark::State& state) {
+    screen_frame(state, [](Runtime& rt, Runner& r) {
+        load(rt, r, "Mode Selection");
+        press_tagged(rt, r, "ParkingMode");
+    });
+}
+BENCHMARK(BM_ScreenParkingLevels);
+
+// Parking level 4 (the dogleg), a few seconds down its lane.
+void BM_ScreenParkingLevel(benchmark::State& state) {
+    screen_frame(state, [](Runtime& rt, Runner& r) {
+        carried(rt).parking_level = 3;
+        load(rt, r, "ParkingMode");
+        Autopilot ap;
+        r.run_for(3'000'000, [&] { return ap.step(rt); });
+    });
+}
+BENCHMARK(BM_ScreenParkingLevel);
 
 }  // namespace
 

@@ -12,8 +12,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from scenes.common import OUT  # noqa: E402
-from scenes.menus import build_main_menu, build_placeholder  # noqa: E402
+from scenes.garage import build_garage  # noqa: E402
+from scenes.menus import build_main_menu  # noqa: E402
 from scenes.mission import build_sample_scene  # noqa: E402
+from scenes.mode_selection import build_mode_selection  # noqa: E402
+from scenes.parking import build_parking_scene  # noqa: E402
 from scenes.splash import build_splash  # noqa: E402
 from scenes.trailer import build_trailer_scene  # noqa: E402
 
@@ -23,9 +26,8 @@ BUILD_ORDER = ["Splash", "MainMenu", "Garage", "Mode Selection", "SampleScene", 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    docs = [build_splash(), build_main_menu(), build_placeholder("Garage", "GARAGE"),
-            build_placeholder("Mode Selection", "MODE SELECTION"), build_sample_scene(),
-            build_placeholder("ParkingMode", "PARKING MODE"), build_trailer_scene()]
+    docs = [build_splash(), build_main_menu(), build_garage(), build_mode_selection(),
+            build_sample_scene(), build_parking_scene(), build_trailer_scene()]
     for d in docs:
         print(d.write())
     with open(os.path.join(OUT, "build_order.txt"), "w") as f:

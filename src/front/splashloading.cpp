@@ -46,6 +46,10 @@ void splashloading::PlayMenuSoundOff() {
     src.stop();
 }
 
+bool splashloading::is_playing() const {
+    return music_source().is_playing();
+}
+
 Seq splashloading::Delay101() {
     co_await wait(8.0);
     runtime().load_scene(scenes::kMainMenuIndex);

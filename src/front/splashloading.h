@@ -21,6 +21,7 @@ class splashloading : public Cloneable<splashloading, Behaviour>, public MenuMus
 
     void PlayMenuSound() override;
     void PlayMenuSoundOff() override;
+    bool is_playing() const override;
     Seq Delay101();
 
   private:

@@ -7,6 +7,7 @@
 
 #include "host/autopilot.h"
 #include "host/trace.h"
+#include "platform/ads/stand_ins.h"
 #include "platform/engine/components.h"
 #include "platform/kit/kit.h"
 
@@ -61,6 +62,11 @@ void Runner::launch() {
         throw std::runtime_error(std::string("cannot start: ") + e.what());
     }
     for (auto& e : errors) rt_->log_error(e);
+    // The ad network and the consent server are outside the process: a relaunch keeps them.
+    if (worlds_) {
+        rt_->ads_stand_in().set_world(worlds_->first);
+        rt_->consent_stand_in().set_world(worlds_->second);
+    }
     if (cfg_.hooks.on_launch) rt_->guard([&] { cfg_.hooks.on_launch(*rt_); });
     if (rt_->build_order().empty())
         throw std::runtime_error("cannot start: the build order names no scene");
@@ -78,6 +84,7 @@ void Runner::launch() {
 
 void Runner::relaunch() {
     earlier_launches_us_ = clock_us();
+    worlds_.emplace(rt_->ads_stand_in().world(), rt_->consent_stand_in().world());
     rt_.reset();
     store_.reset();
     launch();
@@ -355,7 +362,74 @@ void Runner::execute(const Command& c) {
         case Op::Expect:
             if (auto found = check(c.cond)) fail(1, "found " + *found);
             break;
+        case Op::Sdk:
+            sdk_command(c);
+            break;
+        case Op::Consent:
+            consent_command(c);
+            break;
     }
+}
+
+// ---- the SDK stand-ins ------------------------------------------------------------------
+
+void Runner::sdk_command(const Command& c) {
+    Runtime& rt = *rt_;
+    ads::AdsSdkStandIn& sdk = rt.ads_stand_in();
+    bool done = true;
+    if (c.target == "adapters") {
+        ads::AdapterStatusMap map;
+        for (const std::string& w : c.words) {
+            auto eq = w.find('=');
+            auto colon = w.find(':', eq);
+            std::string state =
+                w.substr(eq + 1, colon == std::string::npos ? colon : colon - eq - 1);
+            ads::AdapterStatus st;
+            st.state = state == "ready" ? ads::AdapterState::Ready : ads::AdapterState::NotReady;
+            st.description = colon == std::string::npos ? (state == "ready" ? "Ready" : "Not ready")
+                                                        : w.substr(colon + 1);
+            map.emplace_back(w.substr(0, eq), std::move(st));
+        }
+        sdk.world().adapters = std::move(map);
+    } else if (c.target == "fill") {
+        sdk.world().fill[c.name] = {c.on, to_us(c.seconds)};
+    } else if (c.target == "close") {
+        done = sdk.close();
+    } else if (c.target == "reward") {
+        done = sdk.reward();
+    } else if (c.target == "paid") {
+        done = sdk.paid();
+    } else if (c.target == "banner-open") {
+        done = sdk.banner_open(c.name);
+    } else if (c.target == "banner-close") {
+        done = sdk.banner_close(c.name);
+    }
+    if (!done)
+        fail(2, c.target.starts_with("banner")
+                    ? "no banner view of ad unit " + quoted(c.name)
+                    : std::string(c.target == "reward" ? "no rewarded ad" : "no full-screen ad") +
+                          " on screen");
+    // What the command causes runs before the next line.
+    rt.run_posted();
+}
+
+void Runner::consent_command(const Command& c) {
+    Runtime& rt = *rt_;
+    ads::ConsentSdkStandIn& sdk = rt.consent_stand_in();
+    ads::ConsentWorld& w = sdk.world();
+    if (c.target == "status") {
+        using S = ads::ConsentStatus;
+        for (S s : {S::Unknown, S::NotRequired, S::Required, S::Obtained})
+            if (c.name == ads::consent_status_name(s)) w.status = s;
+    } else if (c.target == "form") {
+        w.form_available = c.name == "available";
+    } else if (c.target == "fail") {
+        (c.name == "update" ? w.fail_update : c.name == "load" ? w.fail_load : w.fail_show) = true;
+    } else if (c.target == "close" || c.target == "accept") {
+        if (!(c.target == "close" ? sdk.close() : sdk.accept()))
+            fail(2, "no consent form on screen");
+    }
+    rt.run_posted();
 }
 
 int Runner::run_script(const Script& script) {

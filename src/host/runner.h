@@ -13,6 +13,7 @@
 
 #include "host/game_classes.h"
 #include "host/script.h"
+#include "platform/ads/stand_ins.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -98,6 +99,8 @@ class Runner {
         void line(std::string_view text) override;
     };
     [[noreturn]] void fail(int code, const std::string& what) const;
+    void sdk_command(const Command& c);
+    void consent_command(const Command& c);
 
     RunnerConfig cfg_;
     std::ostream* err_;
@@ -107,6 +110,7 @@ class Runner {
     std::unique_ptr<Runtime> rt_;
     int64_t earlier_launches_us_ = 0;
     std::vector<std::string> lines_;
+    std::optional<std::pair<ads::AdsWorld, ads::ConsentWorld>> worlds_;  // kept by a relaunch
 };
 
 }  // namespace slog

@@ -186,6 +186,34 @@ bool free_text(std::string_view text, int line) {
     return kind && (*kind == "text" || *kind == "trace" || *kind == "no-trace");
 }
 
+constexpr std::initializer_list<const char*> kConsentStatuses = {"unknown", "not-required",
+                                                                 "required", "obtained"};
+
+void parse_sdk(LineParser& p, Command& c) {
+    static constexpr std::initializer_list<const char*> kSubs = {
+        "adapters", "fill", "close", "reward", "paid", "banner-open", "banner-close"};
+    c.target = std::data(kSubs)[p.choice("sdk command", kSubs)];
+    if (c.target == "adapters") {
+        // NAME=ready|notready[:DESCRIPTION]; none at all is an empty map.
+        while (!p.rest().empty()) {
+            std::string w = p.word("adapter");
+            auto eq = w.find('=');
+            if (eq == std::string::npos || eq == 0)
+                p.fail("adapter must be NAME=ready|notready[:DESCRIPTION], not '" + w + "'");
+            std::string state = w.substr(eq + 1, w.find(':', eq) - eq - 1);
+            if (state != "ready" && state != "notready")
+                p.fail("adapter state must be ready|notready, not '" + state + "'");
+            c.words.push_back(std::move(w));
+        }
+    } else if (c.target == "fill") {
+        c.name = p.word("KIND or ad unit");
+        c.on = p.choice("fill", {"fail", "ok"}) == 1;
+        c.seconds = p.rest().empty() ? 0.5 : p.seconds();
+    } else if (c.target == "banner-open" || c.target == "banner-close") {
+        c.name = p.word("ad unit");
+    }
+}
+
 Command parse_command(std::string_view text, int line) {
     Command c;
     c.line = line;
@@ -265,6 +293,22 @@ Command parse_command(std::string_view text, int line) {
         c.op = Op::Expect;
         c.cond = parse_condition(p.rest(), line);
         return c;
+    } else if (cmd == "sdk") {
+        c.op = Op::Sdk;
+        parse_sdk(p, c);
+    } else if (cmd == "consent") {
+        c.op = Op::Consent;
+        static constexpr std::initializer_list<const char*> kSubs = {"status", "form", "fail",
+                                                                     "close", "accept"};
+        c.target = std::data(kSubs)[p.choice("consent command", kSubs)];
+        if (c.target == "status") {
+            c.name = std::data(kConsentStatuses)[p.choice("consent status", kConsentStatuses)];
+        } else if (c.target == "form") {
+            c.name = p.choice("consent form", {"none", "available"}) == 1 ? "available" : "none";
+        } else if (c.target == "fail") {
+            static constexpr std::initializer_list<const char*> kCalls = {"update", "load", "show"};
+            c.name = std::data(kCalls)[p.choice("consent call", kCalls)];
+        }
     } else {
         p.fail("unknown command '" + cmd + "'");
     }

@@ -44,6 +44,8 @@ struct Command {
         Load,
         WaitUntil,
         Expect,
+        Sdk,      // the ads SDK stand-in: adapters, fill, close, reward, paid, banner-open|close
+        Consent,  // the consent SDK stand-in: status, form, fail, close, accept
     };
     enum class Pointer { Down, Up, Move };
 
@@ -59,8 +61,11 @@ struct Command {
     double throttle = 0, steer = 0;
     Pointer pointer = Pointer::Down;
     double dx = 0;
-    bool on = false;  // app foreground, network on
+    bool on = false;  // app foreground, network on, sdk fill ok
     Condition cond;   // expect, wait-until
+    // sdk / consent: `target` is the subcommand, `name` its argument (KIND, UNIT, a status),
+    // `words` the adapter entries NAME=ready|notready[:DESCRIPTION].
+    std::vector<std::string> words;
 };
 
 struct Script {

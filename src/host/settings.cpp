@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -7,6 +9,49 @@
 #include <nlohmann/json.hpp>
 
 namespace slog {
+namespace {
+
+// The fields of an ad unit record, as the mediation manager reads them.
+constexpr const char* kAdRecordFields[] = {
+    "VestaId",
+    "Vesta_Interstitial_ID",
+    "Vesta_RewardedVideo",
+    "AdmobAPPID",
+    "Intersitial",
+    "SmallBanner_L_High_Ecpm",
+    "SmallBanner_R_High_Ecpm",
+    "SmallBannerBottom_L_High_Ecpm",
+    "SmallBannerBottom_L_Medium_Ecpm",
+    "MediumBanner_High_Ecpm",
+    "RewardedVideo",
+    "RewardedInt",
+    "appOpenAdOrientation",
+    "appOpenId",
+};
+constexpr const char* kAdRecords[] = {"production", "second", "test"};
+constexpr const char* kOrientations[] = {"portrait", "landscape-left", "landscape-right",
+                                         "portrait-upside-down"};
+
+// Neutral placeholder units: "<record>-<slot>".
+void default_ad_record(Settings& s, const std::string& r) {
+    auto set = [&](const char* f, const std::string& v) { s.ads[r + "." + f] = v; };
+    set("VestaId", r + "-vesta-app");
+    set("Vesta_Interstitial_ID", r + "-vesta-interstitial");
+    set("Vesta_RewardedVideo", r + "-vesta-rewarded");
+    set("AdmobAPPID", r + "-app");
+    set("Intersitial", r + "-interstitial");
+    set("SmallBanner_L_High_Ecpm", r + "-banner-top-left");
+    set("SmallBanner_R_High_Ecpm", r + "-banner-top-right");
+    set("SmallBannerBottom_L_High_Ecpm", r + "-banner-bottom-high");
+    set("SmallBannerBottom_L_Medium_Ecpm", r + "-banner-bottom-medium");
+    set("MediumBanner_High_Ecpm", r + "-banner-medium");
+    set("RewardedVideo", r + "-rewarded");
+    set("RewardedInt", r + "-rewarded-interstitial");
+    set("appOpenAdOrientation", "landscape-left");
+    set("appOpenId", r + "-app-open");
+}
+
+}  // namespace
 
 Settings default_settings() {
     Settings s;
@@ -21,10 +66,15 @@ Settings default_settings() {
         {"maker_page", "https://example.org/slogmire/games"},
         {"privacy_page", "https://example.org/slogmire/privacy"},
     };
+    for (const char* r : kAdRecords) default_ad_record(s, r);
+    s.ads["EnableTestModeAds"] = "false";
+    s.ads["DisableDebugLogs"] = "true";
+    s.ads["PrimaryAdapterMarker"] = "SlogAdsKit";
+    s.ads["consent.test_mode"] = "false";
+    s.ads["consent.test_device"] = "00000000000000000000000000000000";
     return s;
 }
 
-// Other top-level keys (ad units, consent) belong to later readers and are left alone here.
 Settings parse_settings(const std::string& text, const std::string& where, Settings base) {
     nlohmann::json doc;
     try {
@@ -49,6 +99,68 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
     if (auto it = doc.find("links"); it != doc.end()) {
         if (!it->is_object()) fail("\"links\" must be an object of name: address");
         for (auto& [key, v] : it->items()) base.links[key] = text_of(v, "links." + key);
+    }
+    if (auto it = doc.find("ads"); it != doc.end()) {
+        if (!it->is_object()) fail("\"ads\" must be an object");
+        auto flag = [&](const nlohmann::json& v, const std::string& key) {
+            if (!v.is_boolean()) fail("\"" + key + "\" must be true or false");
+            return std::string(v.get<bool>() ? "true" : "false");
+        };
+        for (auto& [key, v] : it->items()) {
+            const std::string where_key = "ads." + key;
+            if (key == "EnableTestModeAds" || key == "DisableDebugLogs") {
+                base.ads[key] = flag(v, where_key);
+            } else if (key == "PrimaryAdapterMarker") {
+                base.ads[key] = text_of(v, where_key);
+                if (base.ads[key].empty()) fail("\"" + where_key + "\" must not be empty");
+            } else if (key == "consent") {
+                if (!v.is_object()) fail("\"" + where_key + "\" must be an object");
+                for (auto& [ck, cv] : v.items()) {
+                    const std::string cw = where_key + "." + ck;
+                    if (ck == "test_mode") {
+                        base.ads["consent.test_mode"] = flag(cv, cw);
+                    } else if (ck == "test_device") {
+                        std::string id = text_of(cv, cw);
+                        bool hex = id.size() == 32;
+                        for (char ch : id)
+                            if (!std::isxdigit(static_cast<unsigned char>(ch))) hex = false;
+                        if (!hex) fail("\"" + cw + "\" must be 32 hexadecimal characters");
+                        base.ads["consent.test_device"] = id;
+                    } else {
+                        fail("unknown key \"" + cw + "\" (test_mode, test_device)");
+                    }
+                }
+            } else if (std::find(std::begin(kAdRecords), std::end(kAdRecords), key) !=
+                       std::end(kAdRecords)) {
+                if (!v.is_object()) fail("\"" + where_key + "\" must be an object of ad units");
+                for (auto& [f, fv] : v.items()) {
+                    const std::string fw = where_key + "." + f;
+                    auto known =
+                        std::find_if(std::begin(kAdRecordFields), std::end(kAdRecordFields),
+                                     [&](const char* n) { return f == n; });
+                    if (known == std::end(kAdRecordFields))
+                        fail("unknown ad unit field \"" + fw + "\"");
+                    std::string value = text_of(fv, fw);
+                    if (f == "appOpenAdOrientation" &&
+                        std::find(std::begin(kOrientations), std::end(kOrientations), value) ==
+                            std::end(kOrientations))
+                        fail("\"" + fw +
+                             "\" must be portrait, landscape-left, landscape-right or "
+                             "portrait-upside-down");
+                    // Ad unit ids go into trace lines and requests as one word.
+                    if (f != "appOpenAdOrientation")
+                        for (char ch : value)
+                            if (std::isspace(static_cast<unsigned char>(ch)) ||
+                                static_cast<unsigned char>(ch) < 0x20)
+                                fail("\"" + fw + "\" must not contain blanks");
+                    base.ads[key + "." + f] = value;
+                }
+            } else {
+                fail("unknown key \"" + where_key +
+                     "\" (EnableTestModeAds, DisableDebugLogs, PrimaryAdapterMarker, production, "
+                     "second, test, consent)");
+            }
+        }
     }
     return base;
 }

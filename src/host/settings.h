@@ -1,5 +1,6 @@
 #pragma once
-// The settings file: package identifier, the store's link scheme and the links the menus open.
+// The settings file: package identifier, the store's link scheme, the links the menus open, and
+// the ad units, ad flags and consent debug settings.
 // Built-in defaults cover every key; a file overrides what it names.
 #include <filesystem>
 #include <string>

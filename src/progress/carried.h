@@ -12,6 +12,7 @@ class MenuMusic {
     virtual ~MenuMusic() = default;
     virtual void PlayMenuSound() = 0;
     virtual void PlayMenuSoundOff() = 0;
+    virtual bool is_playing() const = 0;
 };
 
 // The ad mediation manager as the game's screens reach it: exactly the calls they make on its

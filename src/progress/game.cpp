@@ -1,7 +1,9 @@
 #include "progress/game.h"
 
+#include "ads/register.h"
 #include "front/register.h"
 #include "mission/register.h"
+#include "parking/register.h"
 #include "parking/register_trailer.h"
 #include "platform/engine/runtime.h"
 #include "progress/carried.h"
@@ -12,7 +14,9 @@ namespace slog {
 void register_game_classes(ClassRegistry& reg) {
     register_front_classes(reg);
     register_mission_classes(reg);
+    register_parking_classes(reg);
     register_trailer_classes(reg);
+    register_ads_classes(reg);
 }
 
 // The runner's set-up hooks: `select` writes the carried selections, a launch restores the kit.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/settings.h"
 #include "mission/GamePlay1.h"
 #include "mission/PlayerJeep.h"
 #include "platform/engine/components.h"
@@ -73,6 +74,7 @@ struct Game {
         cfg.store = &store;
         cfg.scenes_dir = scenes_dir();
         cfg.trace = &trace;
+        cfg.settings = default_settings();  // the links the game ships with
         rt = std::make_unique<Runtime>(cfg);
     }
 

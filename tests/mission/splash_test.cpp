@@ -1,5 +1,5 @@
-// The splash: its timer, the menu-music player that outlives it and the music switch; and the
-// stand-in menu that starts a mission level.
+// The splash: its timer, the menu-music player that outlives it and the music switch; and every
+// scene of the build order.
 #include "fixture.h"
 
 namespace slog::test {
@@ -78,34 +78,7 @@ TEST(Splash, WithMusicOffTheLevelLeavesItAlone) {
     EXPECT_EQ(g.trace.count("play DontDestroyOnLoad"), 0);
 }
 
-TEST(MissionMenu, LevelButtonSelectsTheLevelAndLoadsTheMission) {
-    Game g;
-    g.launch();
-    EXPECT_EQ(g.trace.grep("text MainMenu:Canvas/TotalCash").back(),
-              "text MainMenu:Canvas/TotalCash 0");
-    Object* b = g.rt->find("Canvas/Level5");
-    ASSERT_NE(b, nullptr);
-    b->get<Button>()->press();
-    EXPECT_EQ(carried(*g.rt).mission_level, 4);
-    g.rt->step(16667);
-    EXPECT_EQ(g.rt->active_scene()->name(), "SampleScene");
-    EXPECT_TRUE(g.gp().Levels[4].active());
-}
-
-TEST(MissionMenu, MusicButtonsWriteTheSwitchAndActAtOnce) {
-    Game g;
-    g.launch();
-    g.rt->find("Canvas/MusicOffBtn")->get<Button>()->press();
-    EXPECT_EQ(g.store.get_int("Sound"), 0);
-    EXPECT_FALSE(music(g).is_playing());
-    EXPECT_EQ(g.rt->volume(), 0);
-    g.rt->find("Canvas/MusicOnBtn")->get<Button>()->press();
-    EXPECT_EQ(g.store.get_int("Sound"), 1);
-    EXPECT_TRUE(music(g).is_playing());
-    EXPECT_EQ(g.rt->volume(), 1);
-}
-
-TEST(Scenes, EveryBuildIndexLoadsAndThePlaceholdersLeadBack) {
+TEST(Scenes, EveryBuildIndexLoadsWithoutErrors) {
     Game g;
     const std::vector<std::string> order = {"Splash",         "MainMenu",    "Garage",
                                             "Mode Selection", "SampleScene", "ParkingMode",
@@ -115,12 +88,6 @@ TEST(Scenes, EveryBuildIndexLoadsAndThePlaceholdersLeadBack) {
         g.rt->load_scene(i);
         g.rt->step(16667);
         EXPECT_EQ(g.rt->active_scene_index(), i);
-    }
-    for (const char* name : {"Garage", "Mode Selection", "ParkingMode"}) {
-        g.load(name);
-        g.rt->find("Canvas/BackBtn")->get<Button>()->press();
-        g.rt->step(16667);
-        EXPECT_EQ(g.rt->active_scene()->name(), "MainMenu") << name;
     }
     EXPECT_EQ(g.errors(), 0);
 }

@@ -56,10 +56,14 @@ echo "window $wid"
 # The splash shows for 8 s, then the menu.
 wait_for " scene MainMenu " 30 || fail "the menu did not show"
 sleep 1
-# LEVEL 1's button: centred 440 px left and 20 px above the middle of the 1280x720 layout.
-xdotool mousemove --window "$wid" 200 340 click 1 || fail "xdotool could not click"
-wait_for " scene SampleScene " 15 || fail "the click on LEVEL 1 did not start the mission"
-echo "the click started the mission"
+# A fresh install opens on the privacy policy: ACCEPT sits at (810, 550) of the 1280x720
+# layout; then PLAY, in the middle of the main panel, opens the garage.
+xdotool mousemove --window "$wid" 810 550 click 1 || fail "xdotool could not click"
+wait_for " store Policy0 1" 10 || fail "the click on ACCEPT did not accept the policy"
+sleep 0.5
+xdotool mousemove --window "$wid" 640 340 click 1 || fail "xdotool could not click"
+wait_for " scene Garage " 15 || fail "the click on PLAY did not open the garage"
+echo "the clicks reached the garage"
 
 kill -TERM "$pid"
 wait "$pid"

@@ -1,40 +1,92 @@
-"""The main menu and the screens behind it."""
+"""The main menu "MainMenu": the privacy policy gate, the main panel with its links and share
+button, settings (music, control mode) and the exit confirmation."""
 from scenes.common import *  # noqa: F401,F403
+
+MENU_BG = "#1d2a1a"
+PANEL = "#22313f"
+
+
+def menu_call(target, op):
+    return call(target, op, cls="MainMenu1")
 
 
 def build_main_menu():
     doc = SceneDoc("MainMenu")
     menu = doc.root("MenuManager", visual=shape("none"))
+    share = doc.root("ShareSheet", visual=shape("none"))
+    share.add("NativeSharew")
     doc.roots.append(camera(None, "Camera", (0, 2, -10), (0, 0, 0)))
     cv = canvas(doc)
-    Node("Background", cv, ui=ui_fill("#1d2a1a"))
+    Node("Background", cv, ui=ui_fill(MENU_BG))
     label(cv, "Title", "SLOGMIRE", 0.5, 0, 0, 80, 800, 100, size=80, color="#e8c872")
     Node("CoinIcon", cv, ui=ui_at(1, 0, -230, 50, 44, 44, "#ffd21f", image="coin"))
     cash = label(cv, "TotalCash", "0", 1, 0, -120, 50, 160, 50, size=34, color="#ffd21f",
                  align="left")
-    label(cv, "Pick", "SELECT A MISSION", 0.5, 0, 0, 170, 600, 50, size=32)
-    for n in range(LEVELS):
-        col, row = n % 5, n // 5
-        button(cv, f"Level{n + 1}", f"LEVEL {n + 1}", 0.5, 0.5, -440 + col * 220, -20 + row * 130,
-               190, 100, [call(menu, "PlayLevel", n, cls="MissionMenu")], color="#3c6e2f",
-               text_size=28)
-    button(cv, "MusicOnBtn", "MUSIC ON", 0, 1, 120, -60, 190, 64,
-           [call(menu, "MusicOnn", cls="MissionMenu")], color="#35506e", text_size=22)
-    button(cv, "MusicOffBtn", "MUSIC OFF", 0, 1, 330, -60, 190, 64,
-           [call(menu, "MusicOff", cls="MissionMenu")], color="#5a3a3a", text_size=22)
-    menu.add("MissionMenu", totalCash=cash)
-    return doc
 
+    # 0: the main panel, shown once the policy is accepted.
+    main = Node("MainPanel", cv, active=False, ui=ui_fill())
+    play = button(main, "PlayBtn", "PLAY", 0.5, 0.5, 0, -20, 320, 110, [call(menu, "Ply",
+                  cls="MainMenu1")], color="#3c6e2f", text_size=48)
+    arrows = Node("PlayArrows", main, ui=ui_at(0.5, 0.5, -300, -20, 200, 60))
+    arrow_nodes = [Node(f"Arrow{i}", arrows, ui=ui_at(0, 0.5, 30 + i * 60, 0, 48, 48, "#ffd21f",
+                                                      image="arrow")) for i in range(3)]
+    # The fourth piece is a glow the cycle only ever switches off.
+    glow = Node("Glow", arrows, ui=ui_at(0.5, 0.5, 0, 0, 200, 60, "#ffd21f30"))
+    arrows.add("MovingArrows", one=arrow_nodes[0], two=arrow_nodes[1], three=arrow_nodes[2],
+               four=glow)
+    button(main, "SettingsBtn", "SETTINGS", 0.5, 0.5, -180, 120, 300, 80,
+           [menu_call(menu, "Sett")], color="#35506e", text_size=28)
+    button(main, "ShareBtn", "SHARE", 0.5, 0.5, 180, 120, 300, 80,
+           [call(share, "OnAndroidTextSharingClick", cls="NativeSharew")], color="#35506e",
+           text_size=28)
+    links = [("RateBtn", "RATE US", "RateUs"), ("MoreBtn", "MORE GAMES", "Mor"),
+             ("GameABtn", "MUD HAUL", "Add"), ("GameBBtn", "RIVER CROSSING", "Add1"),
+             ("PrivacyBtn", "PRIVACY", "Privicy1")]
+    for i, (name, text, op) in enumerate(links):
+        button(main, name, text, 0.5, 1, -480 + i * 240, -60, 220, 64, [menu_call(menu, op)],
+               color="#4a5a3a", text_size=20)
+    button(main, "ExitBtn", "EXIT", 0, 0, 90, 50, 140, 60,
+           [menu_call(menu, "EXT"), menu_call(menu, "ADDONN")], color="#6e3535", text_size=24)
 
-def build_placeholder(name, title):
-    doc = SceneDoc(name)
-    screen = doc.root("Screen", visual=shape("none"))
-    screen.add("PlaceholderScreen")
-    doc.roots.append(camera(None, "Camera", (0, 2, -10), (0, 0, 0)))
-    cv = canvas(doc)
-    Node("Background", cv, ui=ui_fill("#1d2430"))
-    label(cv, "Title", title, 0.5, 0.5, 0, -40, 900, 100, size=64, color="#e8c872")
-    label(cv, "Note", "Coming soon", 0.5, 0.5, 0, 40, 600, 50, size=30, color="#c0c8d0")
-    button(cv, "BackBtn", "BACK", 0, 1, 120, -60, 180, 64,
-           [call(screen, "Back", cls="PlaceholderScreen")], color="#5a3a3a")
+    # 1: settings.
+    settings = Node("SettingsPanel", cv, active=False, ui=ui_fill("#000000a0"))
+    sbox = Node("Box", settings, ui=ui_at(0.5, 0.5, 0, 20, 760, 500, PANEL))
+    label(sbox, "Title", "SETTINGS", 0.5, 0, 0, 50, 500, 60, size=44)
+    label(sbox, "MusicLabel", "MUSIC", 0.5, 0, -250, 150, 200, 50, size=30, align="left")
+    button(sbox, "MusicOnBtn", "ON", 0.5, 0, 20, 150, 180, 64, [menu_call(menu, "MusicOnn")],
+           color="#2f6f3e")
+    button(sbox, "MusicOffBtn", "OFF", 0.5, 0, 220, 150, 180, 64, [menu_call(menu, "MusicOff")],
+           color="#5a3a3a")
+    label(sbox, "ControlLabel", "CONTROLS", 0.5, 0, -250, 260, 200, 50, size=30, align="left")
+    for i, (name, text, op) in enumerate([("TouchBtn", "BUTTONS", "Touch"),
+                                          ("SteeringBtn", "WHEEL", "Steering"),
+                                          ("GyroBtn", "TILT", "Gyro1")]):
+        button(sbox, name, text, 0.5, 0, -80 + i * 170, 330, 160, 64, [menu_call(menu, op)],
+               color="#35506e", text_size=24)
+    button(sbox, "BackBtn", "BACK", 0.5, 1, 0, -60, 240, 70, [menu_call(menu, "Bck")],
+           color="#6e3535")
+
+    # 2: the exit confirmation, over the main panel.
+    exit_panel = Node("ExitPanel", cv, active=False, ui=ui_fill("#000000a0"))
+    ebox = Node("Box", exit_panel, ui=ui_at(0.5, 0.5, 0, -60, 560, 300, PANEL))
+    label(ebox, "Title", "LEAVE THE GAME?", 0.5, 0, 0, 70, 500, 60, size=40)
+    button(ebox, "YesBtn", "YES", 0.5, 1, -130, -70, 200, 70, [menu_call(menu, "Yes")],
+           color="#6e3535")
+    button(ebox, "NoBtn", "NO", 0.5, 1, 130, -70, 200, 70,
+           [menu_call(menu, "Na"), menu_call(menu, "HIDEADD")], color="#2f6f3e")
+
+    # 3: the privacy policy, the panel a fresh install opens on.
+    policy = Node("PolicyPanel", cv, ui=ui_fill("#000000c0"))
+    pbox = Node("Box", policy, ui=ui_at(0.5, 0.5, 0, 30, 820, 460, PANEL))
+    label(pbox, "Title", "PRIVACY POLICY", 0.5, 0, 0, 60, 700, 60, size=44)
+    label(pbox, "Text", "We store your progress on this device.", 0.5, 0, 0, 150, 760, 44,
+          size=26, color="#d8dde2")
+    label(pbox, "Text2", "Ads may use your device's advertising identifier.", 0.5, 0, 0, 200,
+          760, 44, size=26, color="#d8dde2")
+    button(pbox, "ReadBtn", "READ THE POLICY", 0.5, 1, -170, -70, 300, 70,
+           [menu_call(menu, "Privicy1")], color="#35506e", text_size=24)
+    button(pbox, "AcceptBtn", "ACCEPT", 0.5, 1, 170, -70, 300, 70, [menu_call(menu, "Accept")],
+           color="#2f6f3e", text_size=30)
+
+    menu.add("MainMenu1", Panels=[main, settings, exit_panel, policy], totalCash=cash)
     return doc

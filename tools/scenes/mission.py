@@ -455,6 +455,8 @@ def build_sample_scene():
     label(ads_loading, "Text", "Loading ad...", 0.5, 0.5, 0, 0, 400, 60, size=30)
 
     complete = Node("CompletePanel", cv, active=False, ui=ui_fill("#000000a0"))
+    # The ad facade starts with the panel: the interstitial a player expects after a level.
+    complete.add("AdCallBack", gameplay=True)
     cbox = Node("Box", complete, ui=ui_at(0.5, 0.5, 0, 0, 640, 480, "#1f3a2a"))
     label(cbox, "Title", "LEVEL COMPLETE", 0.5, 0, 0, 60, 560, 60, size=44, color="#ffd21f")
     stars = [Node(f"Star{i}", cbox, active=False,

@@ -1,4 +1,6 @@
-"""The launch scene: the menu-music player and the splash screen."""
+"""The launch scene: the menu-music player, the ad mediation manager with its loading overlay,
+the consent flow, and the splash screen. The player, the manager and the consent controller
+survive every later scene load."""
 from scenes.common import *  # noqa: F401,F403
 
 
@@ -14,4 +16,17 @@ def build_splash():
     label(cv, "Tagline", "Heavy trucks. Deep mud.", 0.5, 0.5, 0, 50, 700, 50, size=34,
           color="#d8cbb0")
     Node("LoadingBar", cv, ui=ui_at(0.5, 1, 0, -80, 500, 14, "#e8c872"))
+    ads_manager(doc)
+    doc.root("GDPRController", visual=shape("none")).add("GDPRController")
     return doc
+
+
+def ads_manager(doc):
+    """The manager carries its own canvas, so the overlay goes with it across loads."""
+    mgr = doc.root("AdsManager", visual=shape("none"))
+    overlay_canvas = Node("Canvas", mgr, ui=ui_fill())
+    loading = Node("Loading", overlay_canvas, active=False, ui=ui_fill("#000000d0"))
+    label(loading, "Text", "Loading...", 0.5, 0.5, 0, 0, 600, 80, size=48, color="#e8c872")
+    loading.add("LoadingAds", handler=mgr, IsTimeScaled=False)
+    mgr.add("AdmobAdsManager", Loading=loading)
+    return mgr

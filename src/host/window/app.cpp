@@ -38,6 +38,8 @@ class WindowHost : public Host {
     explicit WindowHost(gfx::Audio& audio) : audio_(audio) {}
 
     void open_link(const std::string& url) override { gfx::Window::open_url(url); }
+    // Shared text lands on the clipboard, ready to paste wherever the player likes.
+    void set_clipboard(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
     void quit() override { quit_ = true; }
     void audio_play(const AudioSource& src) override {
         stop_voice(&src);
@@ -180,12 +182,29 @@ class App {
     }
 
     bool press_hit(const UiHit& hit) {
+        if (hit.ad_action != UiHit::AdAction::None) return press_ad(hit.ad_action);
         Object* o = hit.object;
         if (!o || o->destroyed()) return false;
         auto* b = o->get<Button>();
         if (!b || !b->can_press()) return false;
         b->press();
         return true;
+    }
+
+    // The stand-ins' own buttons do what `sdk close` and `consent accept|close` do.
+    bool press_ad(UiHit::AdAction a) {
+        Runtime& rt = runner_->runtime();
+        switch (a) {
+            case UiHit::AdAction::CloseAd:
+                return rt.ads_stand_in().close();
+            case UiHit::AdAction::ConsentAccept:
+                return rt.consent_stand_in().accept();
+            case UiHit::AdAction::ConsentClose:
+                return rt.consent_stand_in().close();
+            case UiHit::AdAction::None:
+                break;
+        }
+        return false;
     }
 
     // ---- scripts ---------------------------------------------------------------------
@@ -220,7 +239,35 @@ class App {
         }
     }
 
+    // `press ad:AdClose` (or ad:ConsentAccept, ad:ConsentClose): a click on a button that the
+    // SDK stand-ins draw, through the same path as any other click.
+    void click_ad(Runner& runner, const std::string& name) {
+        Runtime& rt = runner.runtime();
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(rt, w, h, pointers_.held_keys());
+        auto hits = view_.hits();
+        int i = -1;
+        for (std::size_t k = 0; k < hits.size(); ++k)
+            if (hits[k].ad_action != UiHit::AdAction::None && *hits[k].name == name)
+                i = static_cast<int>(k);
+        if (i < 0) throw ScriptFailure(2, "no ad button '" + name + "' on screen");
+        const gfx::PixelRect& r = hits[i].rect;
+        window_.push_click(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+        gfx::InputEvents ev = window_.poll();
+        bool pressed = false;
+        for (const gfx::PointerEvent& pe : ev.pointer) {
+            int hit = pointers_.handle(pe, view_.hits());
+            if (hit >= 0) pressed = press_hit(view_.hits()[hit]) || pressed;
+        }
+        pointers_.take_frame();
+        if (!pressed)
+            throw ScriptFailure(2, "the click on ad button '" + name + "' pressed nothing");
+        rt.run_posted();  // what it causes runs before the next line, as for `sdk close`
+    }
+
     void click(Runner& runner, const Command& c) {
+        if (c.target.starts_with("ad:")) return click_ad(runner, c.target.substr(3));
         Object& o = runner.resolve(c.target);
         auto* b = o.get<Button>();
         if (!b) throw ScriptFailure(2, o.path() + " has no Button");
@@ -239,9 +286,11 @@ class App {
                          std::to_string(static_cast<int>(y)) + ")";
         int top = hit_test(view_.hits(), x, y);
         if (top < 0 || view_.hits()[top].object != &o)
-            throw ScriptFailure(2, "a click" + at + " on " + o.path() + " hits " +
-                                       (top < 0 ? std::string("nothing pressable")
-                                                : view_.hits()[top].object->path()));
+            throw ScriptFailure(
+                2, "a click" + at + " on " + o.path() + " hits " +
+                       (top < 0                    ? std::string("nothing pressable")
+                        : view_.hits()[top].object ? view_.hits()[top].object->path()
+                                                   : "the ads SDK's " + *view_.hits()[top].name));
         window_.push_click(x, y);
         // The click goes the way a person's does: SDL's queue, the poll, the hit test, the
         // button. It is handled before the next frame, so the script's clock is untouched.
@@ -362,6 +411,9 @@ int run_window(const HostOptions& options) {
     if (!o.settings && !pref.empty())
         if (auto f = std::filesystem::path(pref) / "settings.json"; std::filesystem::exists(f))
             o.settings = f;
+    // A desktop has no store application: its links are web pages the browser can open.
+    if (!o.settings)
+        if (auto f = o.assets / "settings-desktop.json"; std::filesystem::exists(f)) o.settings = f;
 
     std::unique_ptr<HostSetup> setup;
     try {

@@ -228,6 +228,7 @@ void SceneView::build(Runtime& rt, int w, int h, std::span<const void* const> he
     emit_camera(rt);
     emit_lighting();
     emit_ui(rt, w, h, held);
+    emit_ads(rt, w, h);
 }
 
 void SceneView::emit_camera(Runtime& rt) {

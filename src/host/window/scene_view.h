@@ -44,6 +44,9 @@ struct UiHit {
     DriveControl control = DriveControl::None;
     bool pressable = false;
     gfx::PixelRect rect;
+    // A button of the ads SDK stand-ins (close an ad, answer the consent form): no object.
+    enum class AdAction : uint8_t { None, CloseAd, ConsentAccept, ConsentClose };
+    AdAction ad_action = AdAction::None;
 };
 
 struct SceneViewStats {
@@ -89,6 +92,9 @@ class SceneView {
     void emit_lighting();
     void emit_camera(Runtime& rt);
     void emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held);
+    // What the SDK stand-ins show on top of the game: banners, a full-screen ad, the consent
+    // form, as a player sees test ads.
+    void emit_ads(Runtime& rt, int w, int h);
     float terrain_height(float x, float z) const;
     TerrainData& terrain_for(Object& o, const Value* visual, gfx::Vec3 size);
 

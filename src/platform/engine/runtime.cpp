@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ads/stand_ins.h"
 #include "platform/engine/scene_file.h"
 
 namespace slog {
@@ -28,6 +29,30 @@ std::string Settings::link(std::string_view key) const {
     auto it = links.find(std::string(key));
     return it == links.end() ? std::string() : it->second;
 }
+std::string Settings::ad(std::string_view key) const {
+    auto it = ads.find(std::string(key));
+    return it == ads.end() ? std::string() : it->second;
+}
+
+// ---- the SDK stand-ins' view of the runtime --------------------------------------------
+
+struct Runtime::SdkHost final : ads::StandInHost {
+    explicit SdkHost(Runtime& rt) : rt(rt) {}
+    void post(std::function<void()> f) override { rt.post(std::move(f)); }
+    int64_t now_us() const override { return rt.now_us(); }
+    void trace(std::string_view event, std::string_view args) override {
+        if (rt.tracing()) rt.trace(event, args);
+    }
+    void app_pause(bool paused) override { rt.app_pause(paused); }
+    Runtime& rt;
+};
+
+ads::AdsSdk& Runtime::ads_sdk() {
+    return *ads_sdk_;
+}
+ads::ConsentSdk& Runtime::consent_sdk() {
+    return *consent_sdk_;
+}
 
 // ---- Runtime ---------------------------------------------------------------------------
 
@@ -38,9 +63,17 @@ Runtime::Runtime(Config cfg) : cfg_(std::move(cfg)), prefs_(*this), device_(*thi
                        ? read_build_order(cfg_.scenes_dir)
                        : cfg_.build_order;
     survivors_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
+    sdk_host_ = std::make_unique<SdkHost>(*this);
+    std::string marker = cfg_.settings.ad("PrimaryAdapterMarker");
+    ads_sdk_ = std::make_unique<ads::AdsSdkStandIn>(
+        *sdk_host_, "org.example.ads." + (marker.empty() ? std::string("SlogAdsKit") : marker));
+    consent_sdk_ = std::make_unique<ads::ConsentSdkStandIn>(*sdk_host_);
 }
 
 Runtime::~Runtime() {
+    // The SDK threads first: nothing may be queued once the rest starts to go.
+    ads_sdk_.reset();
+    consent_sdk_.reset();
     // Sequence frames first: they may hold references into the scenes.
     for (auto& [id, s] : seqs_) s.h.destroy();
     seqs_.clear();
@@ -83,8 +116,13 @@ void Runtime::log_error(std::string_view text) {
 }
 
 void Runtime::post(std::function<void()> f) {
-    std::lock_guard lock(posted_mutex_);
-    posted_.push_back(std::move(f));
+    posted_.post(std::move(f));
+}
+
+void Runtime::run_posted() {
+    ads_sdk_->release(now_us_);
+    consent_sdk_->release(now_us_);
+    posted_.drain([this](std::function<void()>& f) { guard(f); });
 }
 
 void Runtime::app_pause(bool paused) {
@@ -97,10 +135,16 @@ void Runtime::app_pause(bool paused) {
 // ---- clock and frame -------------------------------------------------------------------
 
 int64_t Runtime::next_frame_us(int64_t max_us) const {
-    if (wakes_.empty() || time_scale_ <= 0) return max_us;
-    int64_t ahead = wakes_.top().due - scaled_us_;
-    if (ahead <= 0) return max_us;
-    auto dt = static_cast<int64_t>(std::ceil(ahead / static_cast<double>(time_scale_)));
+    int64_t dt = max_us;
+    if (!wakes_.empty() && time_scale_ > 0) {
+        int64_t ahead = wakes_.top().due - scaled_us_;
+        if (ahead > 0)
+            dt = std::min(
+                dt, static_cast<int64_t>(std::ceil(ahead / static_cast<double>(time_scale_))));
+    }
+    // The SDKs answer on unscaled time: land on their next answer too.
+    for (auto due : {ads_sdk_->next_due(), consent_sdk_->next_due()})
+        if (due && *due > now_us_) dt = std::min(dt, *due - now_us_);
     return std::clamp<int64_t>(dt, 1, max_us);
 }
 
@@ -117,12 +161,7 @@ void Runtime::step(int64_t dt_us) {
 
     apply_load();
 
-    std::vector<std::function<void()>> posted;
-    {
-        std::lock_guard lock(posted_mutex_);
-        posted.swap(posted_);
-    }
-    for (auto& f : posted) guard(f);
+    run_posted();
 
     physics_acc_ += dt_scaled_us_;
     while (physics_acc_ >= cfg_.physics_step_us) {

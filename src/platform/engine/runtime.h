@@ -16,11 +16,19 @@
 #include <vector>
 
 #include "platform/engine/class_desc.h"
+#include "platform/engine/main_queue.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
 
 namespace slog {
+
+namespace ads {
+class AdsSdk;
+class ConsentSdk;
+class AdsSdkStandIn;
+class ConsentSdkStandIn;
+}  // namespace ads
 
 class Runtime;
 class AudioSource;
@@ -43,6 +51,8 @@ struct Host {
     virtual void audio_volume(float v) {}
     virtual void target_frame_rate(int fps) {}
     virtual void screen_sleep(int timeout) {}
+    // Text the player shared, for hosts that offer a clipboard.
+    virtual void set_clipboard(const std::string& text) {}
 };
 
 // Player input, written by the host before each frame.
@@ -60,7 +70,10 @@ struct Settings {
     std::string package_id = "org.example.slogmire";
     std::string store_scheme = "market";
     std::unordered_map<std::string, std::string> links;
+    // Ad unit records ("production.Intersitial"), ad flags and consent debug settings.
+    std::unordered_map<std::string, std::string> ads;
     std::string link(std::string_view key) const;
+    std::string ad(std::string_view key) const;
 };
 
 // Device services the game reaches through the engine.
@@ -191,6 +204,15 @@ class Runtime {
 
     // Queues work from another thread; the main thread runs it in arrival order next frame.
     void post(std::function<void()> f);
+    // Lets the SDK stand-ins deliver what is due now, then runs everything queued. Each frame
+    // does this after a pending scene load; the runner also does it after an `sdk` command.
+    void run_posted();
+
+    // ---- the ads SDK and its consent component (stand-ins answering from their own threads)
+    ads::AdsSdk& ads_sdk();
+    ads::ConsentSdk& consent_sdk();
+    ads::AdsSdkStandIn& ads_stand_in() { return *ads_sdk_; }
+    ads::ConsentSdkStandIn& consent_stand_in() { return *consent_sdk_; }
 
     // ---- errors, logs, trace
     // Runs `f`, turning a scene error or any exception into an `error` line.
@@ -277,8 +299,7 @@ class Runtime {
     std::unordered_map<uint64_t, SeqState> seqs_;
     std::vector<uint64_t> end_of_frame_;
     std::unordered_map<uint64_t, Invoke> invokes_;
-    std::mutex posted_mutex_;
-    std::vector<std::function<void()>> posted_;
+    MainQueue posted_;
 
     std::vector<Behaviour*> behaviours_;
     bool behaviours_dirty_ = false;
@@ -288,6 +309,11 @@ class Runtime {
     Device device_;
     Input input_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
+    // Last: their threads stop first when the runtime goes.
+    struct SdkHost;
+    std::unique_ptr<SdkHost> sdk_host_;
+    std::unique_ptr<ads::AdsSdkStandIn> ads_sdk_;
+    std::unique_ptr<ads::ConsentSdkStandIn> consent_sdk_;
 };
 
 // Number text for traces: the shortest decimal that reads back exactly (10, 0.5, 0.01).

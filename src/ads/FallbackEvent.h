@@ -1,0 +1,70 @@
+#pragma once
+// A process-wide list of retries, each bound to a target object and one of its operations.
+// Subscribe and unsubscribe swap the list atomically (compare-and-swap on the list reference),
+// so any thread may call them; raising runs on the main thread over a snapshot of the list.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ref.h"
+
+namespace slog {
+
+class FallbackEvent {
+  public:
+    struct Callback {
+        const void* target = nullptr;
+        std::string op;  // the operation's name: with the target, what makes two equal
+        std::function<void()> run;
+        std::shared_ptr<const Life> life;  // a destroyed target is skipped
+        bool operator==(const Callback& o) const { return target == o.target && op == o.op; }
+    };
+
+    // Appends.
+    void subscribe(Callback c) {
+        update([&](std::vector<Callback>& v) {
+            v.push_back(c);
+            return true;
+        });
+    }
+    // Removes the last subscription equal to `c`; nothing when there is none.
+    void unsubscribe(const Callback& c) {
+        update([&](std::vector<Callback>& v) {
+            for (auto it = v.rbegin(); it != v.rend(); ++it)
+                if (*it == c) {
+                    v.erase(std::next(it).base());
+                    return true;
+                }
+            return false;
+        });
+    }
+    // Calls every subscription in order; an empty event does nothing.
+    void raise() const {
+        auto list = list_.load();
+        if (!list) return;
+        for (const Callback& c : *list)
+            if (c.run && (!c.life || c.life->alive)) c.run();
+    }
+    std::size_t size() const {
+        auto list = list_.load();
+        return list ? list->size() : 0;
+    }
+
+  private:
+    using List = std::vector<Callback>;
+    template <class Edit>
+    void update(Edit&& edit) {
+        std::shared_ptr<const List> old = list_.load();
+        for (;;) {
+            auto next = old ? std::make_shared<List>(*old) : std::make_shared<List>();
+            if (!edit(*next)) return;
+            std::shared_ptr<const List> fresh = next->empty() ? nullptr : std::move(next);
+            if (list_.compare_exchange_weak(old, fresh)) return;
+        }
+    }
+    std::atomic<std::shared_ptr<const List>> list_;
+};
+
+}  // namespace slog

@@ -1,0 +1,65 @@
+#include "platform/ads/answer_thread.h"
+
+namespace slog::ads {
+
+AnswerThread::~AnswerThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void AnswerThread::schedule(int64_t due_us, std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push({due_us, order_++, std::move(fn)});
+    }
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+}
+
+void AnswerThread::release(int64_t now_us) {
+    std::unique_lock lock(mutex_);
+    if (!thread_.joinable()) return;
+    released_ = now_us;
+    if (!due_now() && !busy_) return;
+    work_.notify_one();
+    done_.wait(lock, [&] { return !due_now() && !busy_; });
+}
+
+std::optional<int64_t> AnswerThread::next_due() const {
+    std::lock_guard lock(mutex_);
+    if (items_.empty()) return std::nullopt;
+    return items_.top().due;
+}
+
+std::size_t AnswerThread::pending() const {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+}
+
+void AnswerThread::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [&] { return stop_ || due_now(); });
+        if (stop_) return;
+        // priority_queue::top is const; the item is popped right after the move.
+        std::function<void()> fn = std::move(const_cast<Item&>(items_.top()).fn);
+        items_.pop();
+        busy_ = true;
+        lock.unlock();
+        try {
+            fn();
+        } catch (...) {
+            // An answer that throws is lost, as a crashing SDK callback would be; the thread
+            // goes on with the next one.
+        }
+        fn = nullptr;  // its captures are released on this thread, before the main one goes on
+        lock.lock();
+        busy_ = false;
+        if (!due_now()) done_.notify_all();
+    }
+}
+
+}  // namespace slog::ads

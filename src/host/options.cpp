@@ -19,6 +19,17 @@ const char* const kUsage =
 
 std::filesystem::path default_assets_dir() {
     if (const char* env = std::getenv("SLOG_ASSETS_DIR"); env && *env) return env;
+    // Beside the executable, so the game runs wherever it was built or unpacked: the build
+    // tree links its assets next to the binary; installed, /usr/games/slogmire finds
+    // /usr/share/games/slogmire.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path dir = exe.parent_path();
+        for (const auto& candidate : {dir / "assets", dir / ".." / "share" / "games" / "slogmire"})
+            if (std::filesystem::is_regular_file(candidate / "scenes" / "build_order.txt", ec))
+                return candidate.lexically_normal();
+    }
     return SLOG_ASSETS;
 }
 

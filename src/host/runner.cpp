@@ -225,6 +225,8 @@ std::optional<std::string> Runner::check(const Condition& c) const {
             for (auto& l : lines_)
                 if (l.find(c.text) != std::string::npos) return "trace line " + quoted(l);
             return std::nullopt;
+        case K::Layout:
+            fail(2, "expect layout needs the window (--window)");
     }
     return std::nullopt;
 }
@@ -335,6 +337,10 @@ void Runner::execute(const Command& c) {
             break;
         case Op::Screenshot:
             fail(2, "screenshot needs the window (--window)");
+        case Op::Key:
+            fail(2, "key needs the window (--window)");
+        case Op::WindowSize:
+            fail(2, "window size needs the window (--window)");
         case Op::Select:
             if (!cfg_.hooks.select) fail(2, "this build has no carried selections");
             cfg_.hooks.select(rt, c.target, *c.arg);

@@ -165,6 +165,8 @@ Condition parse_condition(std::string_view text, int line) {
         c.target2 = p.word("second target");
         c.number = p.number("distance");
         if (c.number < 0) p.fail("distance must not be negative");
+    } else if (kind == "layout") {
+        c.kind = K::Layout;
     } else if (kind == "trace" || kind == "no-trace") {
         c.kind = kind == "trace" ? K::Trace : K::NoTrace;
         c.text = p.rest();
@@ -172,7 +174,8 @@ Condition parse_condition(std::string_view text, int line) {
         return c;
     } else {
         p.fail("unknown condition '" + kind +
-               "' (scene, active, store, text, timescale, volume, drag, near, trace, no-trace)");
+               "' (scene, active, store, text, timescale, volume, drag, near, trace, no-trace, "
+               "layout)");
     }
     p.end();
     return c;
@@ -269,6 +272,18 @@ Command parse_command(std::string_view text, int line) {
         c.op = Op::Screenshot;
         c.target = p.name("file");
         return c;
+    } else if (cmd == "key") {
+        c.op = Op::Key;
+        c.on = p.choice("key action", {"up", "down"}) == 1;
+        c.target = p.word("key name");
+    } else if (cmd == "window") {
+        c.op = Op::WindowSize;
+        p.choice("window setting", {"size"});
+        c.width = p.integer("width");
+        c.height = p.integer("height");
+        // A window is at least a pixel and at most what any display takes.
+        if (c.width < 1 || c.height < 1 || c.width > 16384 || c.height > 16384)
+            p.fail("window size must be 1 to 16384 pixels each way");
     } else if (cmd == "select") {
         c.op = Op::Select;
         c.target = p.word("selection");

@@ -17,7 +17,19 @@ struct ScriptError : std::runtime_error {
 
 // What an `expect` checks; `wait-until` waits for one of these.
 struct Condition {
-    enum class Kind { Scene, Active, Store, Text, Timescale, Volume, Drag, Near, Trace, NoTrace };
+    enum class Kind {
+        Scene,
+        Active,
+        Store,
+        Text,
+        Timescale,
+        Volume,
+        Drag,
+        Near,
+        Trace,
+        NoTrace,
+        Layout,  // window only: every pressable button on screen and uncovered
+    };
     Kind kind = Kind::Scene;
     std::string target, target2;  // TARGETs, or the scene name / store key
     std::string text;             // `text`, `trace` and `no-trace`
@@ -40,6 +52,8 @@ struct Command {
         Relaunch,
         Store,
         Screenshot,
+        Key,
+        WindowSize,
         Select,
         Load,
         WaitUntil,
@@ -61,8 +75,9 @@ struct Command {
     double throttle = 0, steer = 0;
     Pointer pointer = Pointer::Down;
     double dx = 0;
-    bool on = false;  // app foreground, network on, sdk fill ok
-    Condition cond;   // expect, wait-until
+    bool on = false;            // app foreground, network on, key down, sdk fill ok
+    int width = 0, height = 0;  // window size
+    Condition cond;             // expect, wait-until
     // sdk / consent: `target` is the subcommand, `name` its argument (KIND, UNIT, a status),
     // `words` the adapter entries NAME=ready|notready[:DESCRIPTION].
     std::vector<std::string> words;

@@ -161,6 +161,9 @@ TEST_F(RunnerTest, ExitCodesNameTheScriptLine) {
         {"load Nowhere", 2, "not in the build order"},
         {"select mission 2", 2, "no carried selections"},
         {"screenshot shot.png", 2, "needs the window"},
+        {"key down Escape", 2, "key needs the window"},
+        {"window size 800 600", 2, "window size needs the window"},
+        {"expect layout", 2, "needs the window"},
         {"expect text Panel x", 2, "Clock:Panel has no UIText"},
     };
     for (const Case& c : cases) {

@@ -73,6 +73,11 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
         {"wait-until scene MainMenu", "seconds must be a number"},
         {"wait-until 5", "needs a condition and seconds"},
         {"press \"Canvas/Pause", "unclosed quote"},
+        {"key press Up", "key action must be up|down"},
+        {"key down", "missing key name"},
+        {"window size 800", "missing height"},
+        {"window size 0 600", "1 to 16384 pixels"},
+        {"window move 1 2", "window setting must be size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

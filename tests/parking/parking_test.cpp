@@ -320,9 +320,9 @@ TEST(Parking, NextHomeAndRestart) {
 TEST(Parking, AdsAndControlsAndTheMenuMusicLeftAlone) {
     Game g;
     AdsDouble ads;
-    ads.install(*g.rt);
     g.launch();
-    ads.calls.clear();
+    // After the splash, whose own manager takes the singleton as it starts.
+    ads.install(*g.rt);
     play(g, 0);
     g.until(0.99);
     EXPECT_TRUE(ads.calls.empty());

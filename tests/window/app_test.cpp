@@ -1,10 +1,13 @@
 // Scripts played in the window: `press` is a real click that must land on the button,
-// `drive` goes through the keyboard, `screenshot` writes the frame.
+// `drive` goes through the keyboard (and so through the on-screen gas pedal), `screenshot`
+// writes the frame, `expect layout` finds a button half under a panel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "host/options.h"
 #include "host/window/window.h"
@@ -30,6 +33,11 @@ const char* kScene = R"({"name": "Main", "objects": [
                              "color": "#2060c0"},
    "components": [{"type": "Button",
                    "fields": {"onClick": [{"target": "Flag", "active": false}]}}]},
+  {"name": "Pedal", "ui": {"anchor": [0, 1, 0, 1], "rect": [100, -100, 100, 100],
+                           "image": "pedal", "control": "gas"}},
+  {"name": "Edge", "ui": {"anchor": [0.5, 0, 0.5, 0], "rect": [0, 300, 100, 40],
+                          "color": "#2060c0"},
+   "components": [{"type": "Button", "fields": {}}]},
   {"name": "Cover",
    "ui": {"anchor": [0.5, 0, 1, 1], "rect": [0, 0, 0, 0], "color": "#000000c0"}}]}]})";
 
@@ -43,7 +51,7 @@ class WindowScript : public ::testing::Test {
         if (!probe.open(o, &err)) GTEST_SKIP() << "no offscreen window: " << err;
         probe.close();
         dir_ = fs::temp_directory_path() /
-               ("slog-window-script-" +
+               ("slog-window-script-" + std::to_string(::getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "scenes");
@@ -101,6 +109,17 @@ TEST_F(WindowScript, DriveHoldsTheArrowKeysAndScreenshotWritesTheFrame) {
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
     EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
+TEST_F(WindowScript, ExpectLayoutNamesACoveredButtonAndKeysNeedTheWindow) {
+    std::string err;
+    EXPECT_EQ(play("expect layout\n", &err), 1);
+    EXPECT_NE(err.find("Main:Canvas/Edge"), std::string::npos) << err;
+    EXPECT_NE(err.find("covered by Main:Canvas/Cover"), std::string::npos) << err;
+    EXPECT_EQ(play("key down NoSuchKey\n", &err), 2);
+    EXPECT_NE(err.find("unknown key 'NoSuchKey'"), std::string::npos) << err;
+    EXPECT_EQ(play("window size 320 200\nscreenshot " + (dir_ / "s.png").string() + "\n", &err), 0)
+        << err;
 }
 
 }  // namespace

@@ -36,6 +36,40 @@ TEST_F(AudioTest, EveryGameClipLoadsPlaysAndStops) {
     EXPECT_TRUE(logs.empty());
 }
 
+TEST(EngineTone, PitchAndVolumeRiseWithSpeedAndThrottle) {
+    EngineTone idle = engine_tone(0, 16, 0), rev = engine_tone(0, 16, 1),
+               cruise = engine_tone(8, 16, 1), top = engine_tone(16, 16, 1);
+    EXPECT_LT(idle.pitch, rev.pitch);
+    EXPECT_LT(rev.pitch, cruise.pitch);
+    EXPECT_LT(cruise.pitch, top.pitch);
+    EXPECT_LT(idle.gain, rev.gain);
+    EXPECT_LE(top.gain, 1.0f);
+    // Reversing sounds like going forward; past the top speed it stays at the top.
+    EXPECT_FLOAT_EQ(engine_tone(-8, 16, -1).pitch, cruise.pitch);
+    EXPECT_FLOAT_EQ(engine_tone(40, 16, 1).pitch, top.pitch);
+}
+
+// A pitched voice plays through its resampling effect and takes pitch and gain changes; a stale
+// handle changes nothing.
+TEST_F(AudioTest, PitchedVoicesFollowPitchAndGain) {
+    ASSERT_TRUE(audio.open(test::sounds_dir())) << (logs.empty() ? "" : logs[0]);
+    int h = audio.play("engine", /*loop=*/true, 0.6f, /*pitched=*/true);
+    ASSERT_GT(h, 0);
+    audio.set_pitch(h, 1.7f);
+    audio.set_gain(h, 0.3f);
+    SDL_Delay(50);  // the dummy device runs the effect on its thread
+    EXPECT_TRUE(audio.playing(h));
+    EXPECT_EQ(Mix_Volume(h & 0xff, -1), static_cast<int>(0.3f * MIX_MAX_VOLUME + 0.5f));
+    audio.stop(h);
+    audio.set_gain(h, 1);  // stale: nothing to change
+    int again = audio.play("engine", true, 1, true);
+    ASSERT_GT(again, 0);
+    audio.set_pitch(again, 0.5f);
+    SDL_Delay(20);
+    EXPECT_TRUE(audio.playing(again));
+    EXPECT_TRUE(logs.empty());
+}
+
 TEST_F(AudioTest, ClipsStayWithinTheSizeBudget) {
     std::uintmax_t total = 0;
     for (const char* clip : kClips) {

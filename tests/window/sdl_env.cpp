@@ -12,4 +12,6 @@ const bool kDrivers = [] {
 
 // The GL driver keeps allocations past its unload, which the leak checker cannot tell from ours.
 // Only leak reports are off for this binary; address and undefined-behaviour checks stay on.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}

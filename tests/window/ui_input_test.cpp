@@ -21,11 +21,17 @@ struct Layout {
     // Names are reserved up front so their addresses stay put.
     Layout() { names.reserve(16); }
     int add(std::string name, UiHit::Kind kind, gfx::PixelRect r, bool pressable = true,
-            DriveControl c = DriveControl::None) {
+            DriveControl c = DriveControl::None, int panel = -1) {
         int i = static_cast<int>(hits.size());
         names.push_back(std::move(name));
-        hits.push_back({&keys[i], nullptr, &names.back(), kind, c, pressable, r});
+        const void* p = panel < 0 ? nullptr : &keys[panel];
+        if (kind == UiHit::Kind::Panel && !p) p = &keys[i];
+        hits.push_back(
+            {&keys[i], nullptr, &names.back(), kind, c, pressable, r, UiHit::AdAction::None, p});
         return i;
+    }
+    int control(std::string name, DriveControl c, gfx::PixelRect r) {
+        return add(std::move(name), UiHit::Kind::Control, r, false, c);
     }
 };
 
@@ -158,24 +164,97 @@ TEST(PointerInput, TwoFingersOnOppositeArrowsCancelAndAHiddenControlLetsGo) {
     EXPECT_TRUE(p.held_keys().empty());
 }
 
-TEST(FindButton, BackActionPrefersResumeThenPauseBackHome) {
+TEST(FindButton, TopMostReachablePressableButtonByWordOrder) {
     Layout l;
-    l.add("HomeBtn", UiHit::Kind::Button, {0, 0, 10, 10});
-    l.add("PauseBtn", UiHit::Kind::Button, {0, 0, 10, 10});
-    l.add("resumeBtn", UiHit::Kind::Button, {0, 0, 10, 10});
-    l.add("BackBtn", UiHit::Kind::Button, {0, 0, 10, 10});
-    EXPECT_EQ(find_button(l.hits, kBackWords), 2);  // case does not matter
-    l.hits[2].pressable = false;
-    EXPECT_EQ(find_button(l.hits, kBackWords), 1);
-    l.hits[1].kind = UiHit::Kind::Panel;  // a panel named like a button is no button
-    EXPECT_EQ(find_button(l.hits, kBackWords), 3);
-    EXPECT_EQ(find_button(l.hits, kHornWords), -1);
+    l.add("HornBtn", UiHit::Kind::Button, {0, 0, 10, 10});
+    l.add("hornBig", UiHit::Kind::Button, {20, 0, 10, 10});
+    l.add("HornOff", UiHit::Kind::Button, {40, 0, 10, 10}, /*pressable=*/false);
+    EXPECT_EQ(find_button(l.hits, kHornWords), 1);        // case does not matter; top-most first
+    l.add("Strip", UiHit::Kind::Panel, {15, 0, 30, 10});  // drawn over hornBig's middle
+    EXPECT_EQ(find_button(l.hits, kHornWords), 0);
+    EXPECT_FALSE(reachable(l.hits, 1));
+    EXPECT_TRUE(reachable(l.hits, 0));
+}
 
-    // Among equals the top-most one.
-    Layout two;
-    two.add("HomeBtn", UiHit::Kind::Button, {0, 0, 10, 10});
-    two.add("HomeBtn", UiHit::Kind::Button, {0, 0, 10, 10});
-    EXPECT_EQ(find_button(two.hits, kBackWords), 1);
+// Esc acts on the top-most open panel: its Resume, else its Back, else nothing; with no panel
+// open, the screen's Pause, else its Back.
+TEST(BackButton, TopMostPanelFirstThenTheScreen) {
+    struct Case {
+        const char* what;
+        bool pause_panel, complete_panel, complete_on_top;
+        const char* expected;  // null: nothing
+    };
+    const Case cases[] = {
+        {"playing", false, false, false, "PauseBtn"},
+        {"paused", true, false, false, "ResumeBtn"},
+        {"complete", false, true, false, nullptr},
+        {"pause under complete", true, true, true, nullptr},
+        {"complete under pause", true, true, false, "ResumeBtn"},
+    };
+    for (const Case& c : cases) {
+        Layout l;
+        l.add("PauseBtn", UiHit::Kind::Button, {1200, 20, 60, 60});
+        l.add("BackBtn", UiHit::Kind::Button, {20, 20, 60, 60});
+        auto complete = [&] {
+            int p = l.add("CompletePanel", UiHit::Kind::Panel, {0, 0, 1280, 720});
+            l.add("HomeBtn", UiHit::Kind::Button, {400, 500, 100, 60}, true, {}, p);
+            l.add("NextBtn", UiHit::Kind::Button, {700, 500, 100, 60}, true, {}, p);
+        };
+        auto pause = [&] {
+            int p = l.add("PausePanel", UiHit::Kind::Panel, {0, 0, 1280, 720});
+            l.add("Box", UiHit::Kind::Panel, {380, 150, 520, 420}, false, {}, p);
+            l.add("ResumeBtn", UiHit::Kind::Button, {490, 300, 300, 70}, true, {}, p);
+            l.add("HomeBtn", UiHit::Kind::Button, {490, 480, 300, 70}, true, {}, p);
+        };
+        if (c.complete_panel && !c.complete_on_top) complete();
+        if (c.pause_panel) pause();
+        if (c.complete_panel && c.complete_on_top) complete();
+        int i = back_button(l.hits);
+        SCOPED_TRACE(c.what);
+        if (!c.expected) {
+            EXPECT_EQ(i, -1);
+        } else {
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(*l.hits[i].name, c.expected);
+        }
+    }
+    // A screen without a pause button goes back.
+    Layout menu;
+    menu.add("BackBtn", UiHit::Kind::Button, {20, 20, 60, 60});
+    EXPECT_EQ(back_button(menu.hits), 0);
+}
+
+TEST(KeysThroughControls, OnlyControlsShownAndReachableTakeKeys) {
+    Layout l;
+    l.control("Left", DriveControl::Left, {0, 600, 100, 100});
+    l.control("Right", DriveControl::Right, {120, 600, 100, 100});
+    l.control("Brake", DriveControl::Brake, {1000, 600, 100, 100});
+    l.control("Gas", DriveControl::Gas, {1150, 600, 100, 100});
+    std::vector<const void*> worked;
+    DriveInput d = keys_through_controls({1, -1, true}, l.hits, false, 0, &worked);
+    EXPECT_EQ(d.throttle, 1);
+    EXPECT_EQ(d.steer, -1);
+    EXPECT_TRUE(d.brake);  // no handbrake: the brake pedal takes Space
+    EXPECT_EQ(worked.size(), 3u);
+    EXPECT_EQ(keys_through_controls({-1, 1, false}, l.hits, false, 0).throttle, -1);
+    // In Gyro mode the tilt steers while the controls show; the arrow keys do not.
+    EXPECT_FLOAT_EQ(keys_through_controls({0, -1, false}, l.hits, true, 0.4f).steer, 0.4f);
+
+    // A panel over the pedals and the arrows (paused, complete): nothing goes through.
+    l.add("PausePanel", UiHit::Kind::Panel, {0, 0, 1280, 720});
+    d = keys_through_controls({1, 1, true}, l.hits, true, 0.4f);
+    EXPECT_EQ(d.throttle, 0);
+    EXPECT_EQ(d.steer, 0);
+    EXPECT_FALSE(d.brake);
+    // Hidden controls (an intro): no hits at all.
+    EXPECT_EQ(keys_through_controls({1, 1, false}, {}, false, 0).throttle, 0);
+
+    // Steering-wheel mode: the wheel takes both arrow directions.
+    Layout w;
+    w.control("Wheel", DriveControl::Wheel, {0, 500, 200, 200});
+    EXPECT_EQ(keys_through_controls({0, 1, false}, w.hits, false, 0).steer, 1);
+    EXPECT_EQ(keys_through_controls({0, -0.5f, false}, w.hits, false, 0).steer, -0.5f);
+    EXPECT_EQ(keys_through_controls({1, 0, false}, w.hits, false, 0).throttle, 0);  // no pedal
 }
 
 TEST(DriveInput, KeysTouchAndTiltCombine) {

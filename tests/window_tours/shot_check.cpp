@@ -4,6 +4,8 @@
 //   #check FILE colour X0 Y0 X1 Y1 #RRGGBB MIN [MAX [TOL]]
 //       between MIN and MAX (fractions, MAX default 1) of the region's pixels are within TOL
 //       (default 24) of the colour on every channel: a panel (MIN high), text (a few percent)
+//   #check FILE size W H
+//       the image is W x H pixels (the window's drawable size when it was taken)
 //   #check FILE ground X0 Y0 X1 Y1 MIN
 //       at least MIN of the region looks like the level's ground: green or brown, not sky-blue
 //   #check FILE varied X0 Y0 X1 Y1 N
@@ -97,14 +99,23 @@ bool looks_like_ground(const unsigned char* p) {
 std::string check(const std::string& line, std::map<std::string, std::unique_ptr<Image>>& cache) {
     std::istringstream in(line);
     std::string tag, file, what;
-    double x0, y0, x1, y1;
-    in >> tag >> file >> what >> x0 >> y0 >> x1 >> y1;
+    in >> tag >> file >> what;
     if (!in) return "malformed check";
     auto& img = cache[file];
     if (!img) img = load(file);
     if (!img) return "cannot read " + file;
-    Region r = scale(*img, x0, y0, x1, y1);
     char buf[200];
+    if (what == "size") {
+        int w = 0, h = 0;
+        if (!(in >> w >> h)) return "malformed size check";
+        if (img->w == w && img->h == h) return {};
+        std::snprintf(buf, sizeof buf, "%dx%d, expected %dx%d", img->w, img->h, w, h);
+        return buf;
+    }
+    double x0, y0, x1, y1;
+    in >> x0 >> y0 >> x1 >> y1;
+    if (!in) return "malformed check";
+    Region r = scale(*img, x0, y0, x1, y1);
     if (what == "colour") {
         std::string hex;
         double lo = 0, hi = 1, tol = 24;

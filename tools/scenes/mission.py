@@ -190,8 +190,10 @@ def build_sample_scene():
     for i in range(VEHICLES):
         t = doc.root(f"Truck{i}", tag="Player", active=False, pos=(-1500 + i * 10, 0, -600),
                      visual=shape("truck", (2.6, 3.0, 6.0), truck_colors[i]))
+        # Shown at the finish: the crowd at the line cheers.
         Node("FinishLights", t, active=False, pos=(0, 3.2, 0),
-             visual=shape("sphere", (0.6, 0.6, 0.6), "#ff9d00"))
+             visual=shape("sphere", (0.6, 0.6, 0.6), "#ff9d00")).add(
+                 "AudioSource", clip="crowd", playOnAwake=True, volume=0.8)
         lamp = Node("Headlights", t, pos=(0, 1.4, 3.2), visual=shape("none"))
         lamp.add("Light", color=[255, 250, 230], intensity=0.8, range=25)
         t.add("RigidBody", drag=0.01, size=[2, 2, 4])
@@ -403,10 +405,15 @@ def build_sample_scene():
            color="#35506e")
     button(ui101, "PauseBtn", "II", 1, 0, -60, 60, 80, 80, [call(manager, "Pause0")],
            color="#00000080")
-    button(ui101, "TouchBtn", "TOUCH", 1, 0, -190, 60, 140, 60, [call(manager, "Touch")],
-           color="#35506e", text_size=20)
-    button(ui101, "SteeringBtn", "WHEEL", 1, 0, -340, 60, 140, 60, [call(manager, "Steering")],
-           color="#35506e", text_size=20)
+    touch = button(ui101, "TouchBtn", "TOUCH", 1, 0, -190, 60, 140, 60, [call(manager, "Touch")],
+                   color="#35506e", text_size=20)
+    wheel = button(ui101, "SteeringBtn", "WHEEL", 1, 0, -340, 60, 140, 60,
+                   [call(manager, "Steering")], color="#35506e", text_size=20)
+    # The mode buttons light up for the input mode that is on.
+    touch.ui.update(shows_mode="TouchScreen", on_color="#2f9e4f")
+    wheel.ui.update(shows_mode="SteeringWheel", on_color="#2f9e4f")
+    Node("Speed", ui101, ui=ui_at(0, 0, 130, 50, 220, 60, "#00000080", hud="speed",
+                                    text_size=30, text_color="#ffffff", align="center"))
     gear = Node("GearIndicator", ui101, ui=ui_at(1, 1, -420, -210, 150, 70, "#00000080"))
     Node("Text", gear, ui={"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0], "text_size": 24,
                            "text_color": "#ffffff", "align": "center"}).add("UIText", text="DRIVE")
@@ -437,6 +444,10 @@ def build_sample_scene():
         drops.append(Node(f"WaterDrop{i}", cv, active=False,
                           ui=ui_at(0.5, 0.5, round(x * 0.8), round(y * 0.8), 30, 40, "#9cc7ee90",
                                    image="drop")))
+    # The clods fly while the truck is in mud (the sound loops until they go); the drops splash
+    # once as the truck enters the water.
+    clods[0].add("AudioSource", clip="mud", loop=True, playOnAwake=True, volume=0.7)
+    drops[0].add("AudioSource", clip="splash", playOnAwake=True, volume=0.9)
 
     skip = button(cv, "SkipBtn", "SKIP", 1, 1, -130, -60, 180, 64, [call(manager, "L1_Skip")],
                   color="#000000a0", active=False)
@@ -449,12 +460,15 @@ def build_sample_scene():
            color="#8e6b23")
     button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [call(manager, "Home")],
            color="#6e3535")
-    ads_panel = Node("AdPanel", cv, active=False, ui=ui_at(0.5, 1, 0, -60, 600, 100, "#ffffff30"))
-    label(ads_panel, "Text", "Advertisement", 0.5, 0.5, 0, 0, 400, 40, size=20, color="#dddddd")
+    # The strip pause opens stays after Resume: it sits in the gap between the steering controls
+    # and the N button, below the pause box, so it covers no control in any state.
+    ads_panel = Node("AdPanel", cv, active=False, ui=ui_at(0.5, 1, -130, -60, 320, 90, "#ffffff30"))
+    label(ads_panel, "Text", "Advertisement", 0.5, 0.5, 0, 0, 300, 40, size=20, color="#dddddd")
     ads_loading = Node("AdLoading", cv, active=False, ui=ui_fill("#000000c0"))
     label(ads_loading, "Text", "Loading ad...", 0.5, 0.5, 0, 0, 400, 60, size=30)
 
     complete = Node("CompletePanel", cv, active=False, ui=ui_fill("#000000a0"))
+    complete.add("AudioSource", clip="complete", playOnAwake=True)
     # The ad facade starts with the panel: the interstitial a player expects after a level.
     complete.add("AdCallBack", gameplay=True)
     cbox = Node("Box", complete, ui=ui_at(0.5, 0.5, 0, 0, 640, 480, "#1f3a2a"))

@@ -10,8 +10,6 @@ def level_panel(cv, name, title, ctrl, cls, levels, color):
     """One level-selection panel: the first level always open, then LevelButton[n] for level
     n + 1, each with its lock as first child."""
     panel = Node(name, cv, active=False, ui=ui_fill("#1d2430"))
-    # The ad facade starts with the panel: an interstitial as the player picks a level.
-    panel.add("AdCallBack")
     label(panel, "Title", title, 0.5, 0, 0, 60, 800, 80, size=56, color="#e8c872")
     Node("CoinIcon", panel, ui=ui_at(1, 0, -230, 50, 44, 44, "#ffd21f", image="coin"))
     coins = label(panel, "TotalCoins", "0", 1, 0, -120, 50, 160, 50, size=34, color="#ffd21f",
@@ -49,6 +47,10 @@ def build_mode_selection():
     mission = doc.root("MissionSelection", visual=shape("none"))
     parking = doc.root("ParkingSelection", visual=shape("none"))
     trailer = doc.root("TrailerSelection", visual=shape("none"))
+    # The ad facade works at its scene's start: one interstitial as the player arrives from the
+    # garage. On a level panel it would fire again as the list opens, a second before the
+    # press's own interstitial, and the scene would start without naming its facade.
+    doc.root("Ads", visual=shape("none")).add("AdCallBack")
     doc.roots.append(camera(None, "Camera", (0, 2, -10), (0, 0, 0)))
     cv = canvas(doc)
     Node("Background", cv, ui=ui_fill("#1d2a1a"))

@@ -15,7 +15,8 @@ def build_splash():
     label(cv, "Title", "SLOGMIRE", 0.5, 0.5, 0, -60, 900, 140, size=110, color="#e8c872")
     label(cv, "Tagline", "Heavy trucks. Deep mud.", 0.5, 0.5, 0, 50, 700, 50, size=34,
           color="#d8cbb0")
-    Node("LoadingBar", cv, ui=ui_at(0.5, 1, 0, -80, 500, 14, "#e8c872"))
+    # The bar fills over the splash's 8 s (the window draws it from the left).
+    Node("LoadingBar", cv, ui=ui_at(0.5, 1, 0, -80, 500, 14, "#e8c872", fill_seconds=8))
     ads_manager(doc)
     doc.root("GDPRController", visual=shape("none")).add("GDPRController")
     return doc

@@ -13,10 +13,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/autopilot.h"
 #include "host/options.h"
 #include "host/runner.h"
 #include "host/setup.h"
 #include "host/window/audio.h"
+#include "host/window/key_pilot.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/ui_input.h"
@@ -43,7 +45,17 @@ class WindowHost : public Host {
     void quit() override { quit_ = true; }
     void audio_play(const AudioSource& src) override {
         stop_voice(&src);
-        if (int h = audio_.play(src.clip, src.loop, src.volume)) voices_[&src] = h;
+        // A vehicle's own source is its engine: its pitch follows the truck (engine_tone).
+        bool engine = src.object().get<VehicleController>() != nullptr;
+        if (int h = audio_.play(src.clip, src.loop, src.volume, engine)) voices_[&src] = h;
+    }
+    // The engine of the player's truck: pitch and volume from its speed and throttle.
+    void engine_tone(const AudioSource& src, float speed, float max_speed, float throttle) {
+        auto it = voices_.find(&src);
+        if (it == voices_.end()) return;
+        gfx::EngineTone t = gfx::engine_tone(speed, max_speed, throttle);
+        audio_.set_pitch(it->second, t.pitch);
+        audio_.set_gain(it->second, src.volume * t.gain);
     }
     void audio_stop(const AudioSource& src) override { stop_voice(&src); }
     void audio_volume(float v) override { audio_.set_volume(v); }
@@ -91,10 +103,23 @@ class App {
     void attach(Runner& runner) { runner_ = &runner; }
 
     void draw(Runtime& rt) {
+        if (Object* v = find_player_vehicle(rt)) {
+            auto* vc = v->get<VehicleController>();
+            auto* src = v->get<AudioSource>();
+            if (vc && src && src->is_playing())
+                host_.engine_tone(*src, vc->speed(), vc->max_speed, rt.input().throttle);
+        }
         int w = 0, h = 0;
         window_.size(&w, &h);
-        view_.build(rt, w, h, pointers_.held_keys());
+        view_.build(rt, w, h, held());
         renderer_.draw(view_.frame(), w, h);
+    }
+
+    // Controls held by a pointer or worked by a key, drawn pressed.
+    std::span<const void* const> held() {
+        held_.assign(pointers_.held_keys().begin(), pointers_.held_keys().end());
+        held_.insert(held_.end(), key_worked_.begin(), key_worked_.end());
+        return held_;
     }
 
     // ---- the interactive loop --------------------------------------------------------
@@ -146,7 +171,10 @@ class App {
     void handle_input(Runtime& rt, const gfx::InputEvents& ev, float dt) {
         if (ev.back) back_action();
         bool horn = ev.horn();
-        if (horn && !horn_held_) press_named(kHornWords);
+        if (horn && !horn_held_) {
+            int i = find_button(view_.hits(), kHornWords);
+            if (i >= 0) press_hit(view_.hits()[i]);
+        }
         horn_held_ = horn;
         for (const gfx::PointerEvent& pe : ev.pointer) {
             int hit = pointers_.handle(pe, view_.hits());
@@ -155,12 +183,16 @@ class App {
         apply_drive(rt, ev, dt);
     }
 
+    // Keys and the pad work the on-screen controls, so they drive only while those show and can
+    // be reached: never during an intro, at the finish, paused or behind a panel.
     void apply_drive(Runtime& rt, const gfx::InputEvents& ev, float dt) {
-        DriveInput keys{ev.throttle(), ev.steer(), ev.braking()};
-        DriveInput touch = pointers_.controls(view_.hits());
+        DriveInput wanted{ev.throttle(), ev.steer(), ev.braking()};
         bool gyro = control_mode(rt) == ControlMode::Gyro;
         tilt_ = follow_tilt(tilt_, gyro ? ev.steer() : 0.0f, dt);
-        DriveInput d = combine_drive(keys, touch, gyro, tilt_);
+        key_worked_.clear();
+        DriveInput keys = keys_through_controls(wanted, view_.hits(), gyro, tilt_, &key_worked_);
+        DriveInput touch = pointers_.controls(view_.hits());
+        DriveInput d = combine_drive(keys, touch, false, 0);
         Input& in = rt.input();
         in.throttle = d.throttle;
         in.steer = d.steer;
@@ -172,13 +204,11 @@ class App {
         in.mouse_x += f.mouse_x;
     }
 
-    // Esc and the pad's back button: the scene's own way back (see find_button). A screen with
-    // none of those buttons (the main menu) ignores it.
-    void back_action() { press_named(kBackWords); }
-
-    bool press_named(std::span<const std::string_view> words) {
-        int i = find_button(view_.hits(), words);
-        return i >= 0 && press_hit(view_.hits()[i]);
+    // Esc and the pad's back button: the top-most open panel's Resume or Back, else the
+    // screen's Pause or Back (see back_button).
+    void back_action() {
+        int i = back_button(view_.hits());
+        if (i >= 0) press_hit(view_.hits()[i]);
     }
 
     bool press_hit(const UiHit& hit) {
@@ -210,8 +240,12 @@ class App {
     // ---- scripts ---------------------------------------------------------------------
 
     void after_frame_script(Runner& runner) {
-        // The script owns the input: a person's clicks and keys are not mixed into it.
-        window_.poll();
+        // The script owns the input: a person's clicks and keys are not mixed into it. Keys the
+        // script holds (`key down`) work the controls each frame, as a held key does.
+        gfx::InputEvents ev = window_.poll();
+        int64_t now = runner.clock_us();
+        if (script_keys_) apply_drive(runner.runtime(), ev, (now - keys_at_) * 1e-6f);
+        keys_at_ = now;
         draw(runner.runtime());
         window_.swap();
     }
@@ -227,6 +261,19 @@ class App {
                 return true;
             case Op::Drive:
                 return drive_by_keys(runner, c);
+            case Op::Key:
+                key(runner, c);
+                return true;
+            case Op::WindowSize:
+                resize(runner, c.width, c.height);
+                return true;
+            case Op::Autopilot:
+                autopilot_by_keys(runner, c.seconds);
+                return true;
+            case Op::Expect:
+                if (c.cond.kind != Condition::Kind::Layout) return false;
+                expect_layout(runner);
+                return true;
             case Op::Relaunch:
                 // The old runtime goes without unloading its scenes: drop what it left playing
                 // and everything cached from it.
@@ -277,7 +324,7 @@ class App {
         Runtime& rt = runner.runtime();
         int w = 0, h = 0;
         window_.size(&w, &h);
-        view_.build(rt, w, h, pointers_.held_keys());  // the layout as it stands now
+        view_.build(rt, w, h, held());  // the layout as it stands now
         auto rect = view_.rect_of(o);
         if (!rect || rect->w <= 0 || rect->h <= 0)
             throw ScriptFailure(2, "button " + o.path() + " is not on screen");
@@ -337,12 +384,130 @@ class App {
         });
         for (SDL_Scancode k : keys) push_key(k, false);
         gfx::InputEvents ev = window_.poll();
-        Input& in = runner.runtime().input();
-        in.throttle = ev.throttle();
-        in.steer = ev.steer();
-        in.brake = false;
+        apply_drive(runner.runtime(), ev, 0);
         tilt_ = 0;
         return true;
+    }
+
+    // `key down|up KEY`: a real key event, read back by the poll and handled as a person's
+    // key: Esc on the top-most panel, F11, H, and the driving keys through the controls.
+    void key(Runner& runner, const Command& c) {
+        SDL_Scancode sc = SDL_GetScancodeFromName(c.target.c_str());
+        if (sc == SDL_SCANCODE_UNKNOWN) throw ScriptFailure(2, "unknown key '" + c.target + "'");
+        Runtime& rt = runner.runtime();
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(rt, w, h, held());  // the screen as it stands after the last command
+        push_key(sc, c.on);
+        gfx::InputEvents ev = window_.poll();
+        handle_input(rt, ev, 0);
+        const gfx::KeyState& k = ev.keys;
+        script_keys_ = k.up || k.down || k.left || k.right || k.brake;
+        keys_at_ = runner.clock_us();
+        if (ev.resized) settle_size(-1, -1);
+        draw(rt);  // the layout as the key left it, for a click or a screenshot next
+        window_.swap();
+    }
+
+    // `expect layout`: the frame as it would be drawn now has every pressable button and
+    // control inside the window and under no other visible UI element.
+    void expect_layout(Runner& runner) {
+        int w = 0, h = 0;
+        window_.size(&w, &h);
+        view_.build(runner.runtime(), w, h, held());
+        auto covers = view_.covered_buttons();
+        if (covers.empty()) return;
+        throw ScriptFailure(1, "found " + describe(covers.front(), w, h));
+    }
+
+    static std::string describe(const UiCover& c, int w, int h) {
+        auto box = [](const gfx::PixelRect& r) {
+            auto i = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+            return "(" + i(r.x) + ", " + i(r.y) + ", " + i(r.w) + "x" + i(r.h) + ")";
+        };
+        std::string what = c.button->path() + " " + box(c.rect);
+        if (!c.by)
+            return what + " outside the " + std::to_string(w) + "x" + std::to_string(h) + " window";
+        return what + " covered by " + c.by->path() + " " + box(c.other);
+    }
+
+    // `window size W H`: the window is resized as a person dragging its border would, and the
+    // next frame is laid out for the new drawable size.
+    void resize(Runner& runner, int w, int h) {
+        if (window_.fullscreen()) window_.set_fullscreen(false);
+        window_.set_size(w, h);
+        if (!settle_size(w, h))
+            throw ScriptFailure(2, "the window did not take the size " + std::to_string(w) + "x" +
+                                       std::to_string(h));
+        draw(runner.runtime());
+        window_.swap();
+    }
+
+    // Polls until the window reports the size asked for (-1: any change the system makes),
+    // as a window manager may take a moment. False when it never does.
+    bool settle_size(int w, int h) {
+        for (int i = 0; i < 100; ++i) {
+            window_.poll();
+            int ww = 0, wh = 0;
+            window_.window_size(&ww, &wh);
+            if (w < 0 || (ww == w && wh == h)) return true;
+            SDL_Delay(10);
+        }
+        return false;
+    }
+
+    // The route autopilot in the window: what it wants becomes arrow keys (and Space) held
+    // and released through SDL's queue, which reach the kit through the on-screen controls.
+    void autopilot_by_keys(Runner& runner, double seconds) {
+        Runtime& rt = runner.runtime();
+        Autopilot ap;
+        KeyPilot pilot;
+        // Start from the keys held now (a `key down` before), so each change is a real edge.
+        const gfx::KeyState now = window_.poll().keys;
+        ArrowKeys held{now.up, now.down, now.left, now.right, now.brake};
+        auto set_keys = [&](const ArrowKeys& k) {
+            const std::pair<bool ArrowKeys::*, SDL_Scancode> map[] = {
+                {&ArrowKeys::up, SDL_SCANCODE_UP},
+                {&ArrowKeys::down, SDL_SCANCODE_DOWN},
+                {&ArrowKeys::left, SDL_SCANCODE_LEFT},
+                {&ArrowKeys::right, SDL_SCANCODE_RIGHT},
+                {&ArrowKeys::brake, SDL_SCANCODE_SPACE}};
+            for (auto [field, sc] : map)
+                if (k.*field != held.*field) push_key(sc, k.*field);
+            held = k;
+        };
+        auto wanted = [&](bool* driving) {
+            Input& in = rt.input();
+            *driving = ap.step(runner.runtime());
+            return DriveInput{in.throttle, in.steer, in.brake};
+        };
+        bool driving = false;
+        DriveInput want = wanted(&driving);
+        if (!driving && ap.state() != Autopilot::State::Arrived)
+            throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
+                                       ? "no active player vehicle to drive"
+                                       : "the active scene has no active Route");
+        int64_t last = runner.clock_us();
+        bool fresh = true;
+        runner.run_for(std::llround(seconds * 1e6), [&] {
+            if (!fresh) want = wanted(&driving);
+            fresh = false;
+            if (!driving) return false;
+            set_keys(pilot.next(want));
+            gfx::InputEvents ev = window_.poll();
+            int64_t now = runner.clock_us();
+            apply_drive(runner.runtime(), ev, (now - last) * 1e-6f);
+            last = now;
+            return true;
+        });
+        // At the route's end the truck is held on the brake, as the headless autopilot leaves it.
+        ArrowKeys end;
+        end.brake = ap.state() == Autopilot::State::Arrived;
+        set_keys(end);
+        gfx::InputEvents ev = window_.poll();
+        apply_drive(runner.runtime(), ev, 0);
+        script_keys_ = end.brake;
+        keys_at_ = runner.clock_us();
     }
 
   private:
@@ -354,6 +519,9 @@ class App {
     PointerInput pointers_;
     float tilt_ = 0;
     bool horn_held_ = false;
+    std::vector<const void*> key_worked_, held_;
+    bool script_keys_ = false;  // the script holds driving keys down
+    int64_t keys_at_ = 0;
 };
 
 std::optional<Script> read_script(const std::filesystem::path& file, int* code) {

@@ -4,6 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,7 +16,59 @@ namespace {
 constexpr int kVoices = 24;
 // Handles pack the serial above the channel so a reused channel never answers an old handle.
 constexpr int kChannelBits = 8;
+
+// SDL_mixer cannot change a chunk's speed, so a pitched voice's effect ignores what the mixer
+// read and writes the clip resampled (linear) from its own cursor. The mixer applies the
+// channel's volume after effects, so gain still works. Runs on the audio thread.
+template <typename T>
+void resample(const T* in, std::size_t frames_in, T* out, std::size_t frames_out, int channels,
+              double* pos, double step) {
+    if (frames_in == 0) return;
+    double p = *pos;
+    for (std::size_t f = 0; f < frames_out; ++f) {
+        auto i = static_cast<std::size_t>(p);
+        double t = p - static_cast<double>(i);
+        std::size_t j = i + 1 < frames_in ? i + 1 : 0;
+        for (int c = 0; c < channels; ++c) {
+            double a = in[i * channels + c], b = in[j * channels + c];
+            out[f * channels + c] = static_cast<T>(a + (b - a) * t);
+        }
+        p += step;
+        while (p >= static_cast<double>(frames_in)) p -= static_cast<double>(frames_in);
+    }
+    *pos = p;
+}
 }  // namespace
+
+struct Audio::Pitch {
+    const Mix_Chunk* chunk = nullptr;
+    double pos = 0;
+    std::atomic<float> pitch{1};
+    int channels = 2;
+    uint16_t format = AUDIO_S16SYS;
+
+    static void effect(int, void* stream, int len, void* self) {
+        auto* st = static_cast<Pitch*>(self);
+        const Mix_Chunk* c = st->chunk;
+        if (!c || !c->abuf) return;
+        double step = st->pitch.load(std::memory_order_relaxed);
+        if (st->format == AUDIO_S16SYS) {
+            std::size_t frame = sizeof(int16_t) * st->channels;
+            resample(reinterpret_cast<const int16_t*>(c->abuf), c->alen / frame,
+                     static_cast<int16_t*>(stream), len / frame, st->channels, &st->pos, step);
+        } else if (st->format == AUDIO_F32SYS) {
+            std::size_t frame = sizeof(float) * st->channels;
+            resample(reinterpret_cast<const float*>(c->abuf), c->alen / frame,
+                     static_cast<float*>(stream), len / frame, st->channels, &st->pos, step);
+        }
+    }
+};
+
+EngineTone engine_tone(float speed, float max_speed, float throttle) {
+    float s = std::clamp(std::fabs(speed) / std::max(max_speed, 0.1f), 0.0f, 1.0f);
+    float t = std::clamp(std::fabs(throttle), 0.0f, 1.0f);
+    return {0.7f + 0.9f * s + 0.15f * t, std::min(1.0f, 0.45f + 0.35f * s + 0.3f * t)};
+}
 
 Audio::Audio()
     : logger_([](const std::string& m) { std::fprintf(stderr, "audio: %s\n", m.c_str()); }) {}
@@ -53,6 +108,8 @@ bool Audio::open(const std::string& sounds_dir) {
     Mix_AllocateChannels(kVoices);
     voice_handle_.assign(kVoices, 0);
     voice_gain_.assign(kVoices, 1.0f);
+    voice_pitch_.clear();
+    for (int i = 0; i < kVoices; ++i) voice_pitch_.push_back(std::make_unique<Pitch>());
     open_ = true;
     set_volume(volume_);
     return true;
@@ -69,6 +126,7 @@ void Audio::close() {
     }
     clips_.clear();
     voice_handle_.clear();
+    voice_pitch_.clear();
     open_ = false;
     if (owns_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     owns_audio_ = false;
@@ -91,12 +149,25 @@ Mix_Chunk* Audio::clip(const std::string& name) {
     return chunk;
 }
 
-int Audio::play(const std::string& name, bool loop, float gain) {
+int Audio::play(const std::string& name, bool loop, float gain, bool pitched) {
     if (!open_) return 0;
     Mix_Chunk* chunk = clip(name);
     if (!chunk) return 0;
     int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0 || channel >= static_cast<int>(voice_handle_.size())) return 0;
+    if (pitched) {
+        // The channel's earlier effects went when it stopped: nothing else reads this state.
+        Pitch& p = *voice_pitch_[channel];
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&freq, &format, &channels);
+        p.chunk = chunk;
+        p.pos = 0;
+        p.pitch.store(1);
+        p.channels = std::max(1, channels);
+        p.format = format;
+        Mix_RegisterEffect(channel, &Pitch::effect, nullptr, &p);
+    }
     voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
     Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
     int serial = next_serial_++;
@@ -104,6 +175,27 @@ int Audio::play(const std::string& name, bool loop, float gain) {
     int handle = (serial << kChannelBits) | channel;
     voice_handle_[channel] = handle;
     return handle;
+}
+
+int Audio::channel_of(int handle) const {
+    if (!open_ || handle <= 0) return -1;
+    int channel = handle & ((1 << kChannelBits) - 1);
+    if (channel >= static_cast<int>(voice_handle_.size()) || voice_handle_[channel] != handle)
+        return -1;
+    return channel;
+}
+
+void Audio::set_gain(int handle, float gain) {
+    int channel = channel_of(handle);
+    if (channel < 0) return;
+    voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
+    Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+}
+
+void Audio::set_pitch(int handle, float pitch) {
+    int channel = channel_of(handle);
+    if (channel < 0) return;
+    voice_pitch_[channel]->pitch.store(std::clamp(pitch, 0.25f, 4.0f), std::memory_order_relaxed);
 }
 
 void Audio::stop(int handle) {

@@ -2,6 +2,7 @@
 // Sound clips through SDL2_mixer. Without an audio device everything still works and stays
 // silent: the reason is logged once and every call after that does nothing.
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +32,12 @@ class Audio {
     // Returns a handle for stop(), or 0 when nothing plays (silent, unknown clip, all voices
     // busy).
     // `gain` (0..1) is the source's own volume, under the global one.
-    int play(const std::string& clip, bool loop = false, float gain = 1);
+    // `pitched` voices can change speed while they play (set_pitch): the engine.
+    int play(const std::string& clip, bool loop = false, float gain = 1, bool pitched = false);
+    // The source's own volume of a voice now playing (0..1).
+    void set_gain(int handle, float gain);
+    // Playback speed of a pitched voice (0.25..4; 1 is the clip as recorded).
+    void set_pitch(int handle, float pitch);
     void stop(int handle);
     void stop_all();
     bool playing(int handle) const;
@@ -41,8 +47,11 @@ class Audio {
     void pause_all(bool paused);
     float volume() const { return volume_; }
 
+    struct Pitch;
+
   private:
     Mix_Chunk* clip(const std::string& name);
+    int channel_of(int handle) const;  // -1 unless the handle is the one playing there
     void log(const std::string& message);
 
     Logger logger_;
@@ -54,7 +63,15 @@ class Audio {
     int next_serial_ = 1;
     std::vector<float> voice_gain_;                      // source volume of each channel
     std::vector<int> voice_handle_;                      // handle now playing on each mixer channel
+    std::vector<std::unique_ptr<Pitch>> voice_pitch_;    // resampler state of each channel
     std::unordered_map<std::string, Mix_Chunk*> clips_;  // null: missing, already logged
 };
+
+// How the engine sounds at a speed (m/s, of `max_speed`) and throttle (-1..1): the pitch rises
+// with the speed and a little with the throttle, the volume with both.
+struct EngineTone {
+    float pitch = 1, gain = 1;
+};
+EngineTone engine_tone(float speed, float max_speed, float throttle);
 
 }  // namespace slog::gfx

@@ -47,6 +47,17 @@ struct UiHit {
     // A button of the ads SDK stand-ins (close an ad, answer the consent form): no object.
     enum class AdAction : uint8_t { None, CloseAd, ConsentAccept, ConsentClose };
     AdAction ad_action = AdAction::None;
+    // The outermost opaque panel this rectangle lies in (itself for a panel), or null: the
+    // screen's own layer. Esc and the back button act on the top-most such panel.
+    const void* panel = nullptr;
+};
+
+// A pressable button that another visible UI element overlaps, or that sticks out of the
+// window. A button entirely under an opaque panel cannot be pressed and is not reported.
+struct UiCover {
+    const Object* button = nullptr;
+    const Object* by = nullptr;  // null: outside the window
+    gfx::PixelRect rect, other;
 };
 
 struct SceneViewStats {
@@ -70,6 +81,8 @@ class SceneView {
     std::span<const UiHit> hits() const { return hits_; }
     // Where `o` was drawn in the last build (UI objects only).
     std::optional<gfx::PixelRect> rect_of(const Object& o) const;
+    // Every pressable button of the last build that is covered or cut off (see UiCover).
+    std::vector<UiCover> covered_buttons() const;
     // Drops every cached entry; the next build starts afresh.
     void reset();
     const SceneViewStats& stats() const { return stats_; }
@@ -101,6 +114,11 @@ class SceneView {
     gfx::RenderFrame frame_;
     std::vector<UiHit> hits_;
     std::vector<gfx::PixelRect> ui_rects_;  // per UiEntry, this build
+    std::vector<const void*> ui_panel_;     // per UiEntry: UiHit::panel
+    std::vector<int> ui_hit_;               // per UiEntry: its index in hits_, or -1
+    std::vector<uint8_t> ui_drawn_;         // per UiEntry: something of it was drawn
+    int ui_w_ = 0, ui_h_ = 0;
+    std::string speed_text_;
     std::vector<Entry> entries_;
     std::vector<UiEntry> ui_;
     std::vector<LightEntry> lights_;

@@ -203,6 +203,11 @@ struct SceneView::UiEntry {
     int mode = -1;
     UIText* text = nullptr;
     Button* button = nullptr;
+    bool speed = false;   // "hud": "speed": the player vehicle's speed as text
+    int shows_mode = -1;  // "shows_mode": drawn in `on_color` while that input mode is on
+    gfx::Rgba on_color{0.18f, 0.62f, 0.31f, 1};
+    float fill_seconds = 0;  // "fill_seconds": a bar that fills from the left over this time
+    double fill_since = -1;  // scaled time it was first shown, -1 while hidden
 };
 
 struct SceneView::LightEntry {

@@ -26,7 +26,15 @@ int hit_test(std::span<const UiHit> hits, float x, float y) {
     return -1;
 }
 
-int find_button(std::span<const UiHit> hits, std::span<const std::string_view> words) {
+bool reachable(std::span<const UiHit> hits, std::size_t i) {
+    if (i >= hits.size()) return false;
+    const gfx::PixelRect& r = hits[i].rect;
+    if (r.w <= 0 || r.h <= 0) return false;
+    return hit_test(hits, r.x + r.w * 0.5f, r.y + r.h * 0.5f) == static_cast<int>(i);
+}
+
+int find_button(std::span<const UiHit> hits, std::span<const std::string_view> words,
+                const void* panel, bool any_panel) {
     auto starts = [](const std::string& name, std::string_view word) {
         if (name.size() < word.size()) return false;
         for (std::size_t i = 0; i < word.size(); ++i)
@@ -38,9 +46,25 @@ int find_button(std::span<const UiHit> hits, std::span<const std::string_view> w
     for (std::string_view word : words)
         for (std::size_t i = hits.size(); i-- > 0;)
             if (hits[i].kind == UiHit::Kind::Button && hits[i].pressable && hits[i].name &&
-                starts(*hits[i].name, word))
+                (any_panel || hits[i].panel == panel) && starts(*hits[i].name, word) &&
+                reachable(hits, i))
                 return static_cast<int>(i);
     return -1;
+}
+
+int back_button(std::span<const UiHit> hits) {
+    // The top-most panel that has a button a click reaches.
+    const void* top = nullptr;
+    std::size_t top_at = 0;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const UiHit& h = hits[i];
+        if (h.kind != UiHit::Kind::Button || !h.pressable || !h.panel || !reachable(hits, i))
+            continue;
+        for (std::size_t k = 0; k < hits.size(); ++k)
+            if (hits[k].key == h.panel && (!top || k > top_at)) top = h.panel, top_at = k;
+    }
+    if (top) return find_button(hits, kPanelBackWords, top, false);
+    return find_button(hits, kScreenBackWords, nullptr, false);
 }
 
 int PointerInput::handle(const gfx::PointerEvent& e, std::span<const UiHit> hits) {
@@ -156,6 +180,61 @@ void PointerInput::release_all() {
     down_count_ = 0;
     mouse_x_ = 0;
     if (any) went_up_ = true;
+}
+
+DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
+                                 float tilt, std::vector<const void*>* worked) {
+    int gas = -1, brake = -1, handbrake = -1, left = -1, right = -1, wheel = -1;
+    bool shown = false;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        if (hits[i].kind != UiHit::Kind::Control || !reachable(hits, i)) continue;
+        shown = true;
+        int* slot = nullptr;
+        switch (hits[i].control) {
+            case DriveControl::Gas:
+                slot = &gas;
+                break;
+            case DriveControl::Brake:
+                slot = &brake;
+                break;
+            case DriveControl::Handbrake:
+                slot = &handbrake;
+                break;
+            case DriveControl::Left:
+                slot = &left;
+                break;
+            case DriveControl::Right:
+                slot = &right;
+                break;
+            case DriveControl::Wheel:
+                slot = &wheel;
+                break;
+            case DriveControl::None:
+                break;
+        }
+        if (slot && *slot < 0) *slot = static_cast<int>(i);
+    }
+    DriveInput d;
+    auto work = [&](int i) {
+        if (worked && i >= 0) worked->push_back(hits[i].key);
+        return i >= 0;
+    };
+    if (wanted.throttle > 0 && work(gas)) d.throttle = wanted.throttle;
+    if (wanted.throttle < 0 && work(brake)) d.throttle = wanted.throttle;
+    if (wanted.brake && work(handbrake >= 0 ? handbrake : brake)) d.brake = true;
+    if (gyro) {
+        if (shown) d.steer = tilt;
+    } else if (wanted.steer < 0 && work(left >= 0 ? left : wheel)) {
+        d.steer = wanted.steer;
+    } else if (wanted.steer > 0 && work(right >= 0 ? right : wheel)) {
+        d.steer = wanted.steer;
+    }
+    return d;
+}
+
+std::string speed_text(float metres_per_second) {
+    long kmh = std::lround(std::fabs(metres_per_second) * 3.6f);
+    return std::to_string(kmh) + " km/h";
 }
 
 DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool gyro, float tilt) {

@@ -4,7 +4,9 @@
 // and carries out what comes back, so tests can drive it with plain data.
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
@@ -18,12 +20,22 @@ inline constexpr float kMouseAxisPerPixel = 0.1f;
 // world). Hits are in draw order, so the last one drawn is tested first.
 int hit_test(std::span<const UiHit> hits, float x, float y);
 
-// The scene's way back for Esc and a pad's back button, and the horn for H: among the buttons on
-// screen that can be pressed, the top-most whose object name starts with the first word of
-// `words` (case ignored), else with the second, and so on. -1 when there is none.
-int find_button(std::span<const UiHit> hits, std::span<const std::string_view> words);
-// Resume first, so Esc closes the pause panel it opened; then pause, back and home.
-inline constexpr std::string_view kBackWords[] = {"Resume", "Pause", "Back", "Home"};
+// Whether a click in the middle of hits[i] reaches it (nothing drawn later catches it there).
+bool reachable(std::span<const UiHit> hits, std::size_t i);
+
+// Among the buttons that can be pressed and that a click reaches, the top-most whose object name
+// starts with the first word of `words` (case ignored), else with the second, and so on; only
+// those in `panel` (null: the screen's own layer, not in any panel) unless `any_panel`. -1 when
+// there is none.
+int find_button(std::span<const UiHit> hits, std::span<const std::string_view> words,
+                const void* panel = nullptr, bool any_panel = true);
+
+// Esc and a pad's back button act on the top-most open panel (the last drawn panel with a
+// button a click reaches): its Resume, else its Back, else nothing (a level-complete panel
+// ignores it). With no panel open: the screen's Pause, else its Back. -1 when nothing applies.
+int back_button(std::span<const UiHit> hits);
+inline constexpr std::string_view kPanelBackWords[] = {"Resume", "Back"};
+inline constexpr std::string_view kScreenBackWords[] = {"Pause", "Back"};
 inline constexpr std::string_view kHornWords[] = {"Horn"};
 
 struct DriveInput {
@@ -71,6 +83,17 @@ class PointerInput {
     bool went_down_ = false, went_up_ = false;
     float mouse_x_ = 0;
 };
+
+// Keys and pads work the on-screen controls: what `wanted` asks for (throttle, steer, brake from
+// keys or a pad) goes through only where a control for it is shown and a click would reach it.
+// Gas for throttle up, Brake for down, Handbrake (else Brake) for the brake key, the arrows or
+// the wheel for steering; in Gyro mode (`gyro`) the tilt stands in for the arrows while any
+// control shows. The keys of the controls worked are appended to `worked` (drawn held).
+DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
+                                 float tilt, std::vector<const void*>* worked = nullptr);
+
+// The speed readout: whole km/h from metres per second.
+std::string speed_text(float metres_per_second);
 
 // Combines the sources of driving input into the vehicle kit's input: keys or pad (throttle
 // and steer -1..1), the on-screen controls, and in Gyro mode the tilt (which replaces steering

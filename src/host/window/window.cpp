@@ -1,6 +1,10 @@
 #include "host/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef SLOG_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,29 @@
 namespace slog::gfx {
 
 namespace {
+
+// The window's size as the display server has it. Without a window manager an X server never
+// resizes a window for fullscreen, yet SDL then reports the desktop's size: the layout must
+// follow what is really on screen. False where the server cannot be asked (other drivers).
+bool server_size(SDL_Window* w, int* width, int* height) {
+#ifdef SLOG_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int gw = 0, gh = 0, border = 0, depth = 0;
+    if (!XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &gw, &gh, &border,
+                      &depth))
+        return false;
+    *width = static_cast<int>(gw);
+    *height = static_cast<int>(gh);
+    return gw > 0 && gh > 0;
+#else
+    (void)w, (void)width, (void)height;
+    return false;
+#endif
+}
 
 constexpr float kStickDeadZone = 0.15f;
 constexpr float kTriggerDeadZone = 0.05f;
@@ -152,6 +179,7 @@ bool Window::open(const WindowOptions& o, std::string* err) {
         return false;
     }
     gles_ = gl::is_gles();
+    measure();
     // Pads plugged in before start arrive as added events on the first poll.
     return true;
 }
@@ -380,7 +408,10 @@ InputEvents Window::poll() {
         ev.pad.held = pad_held_;
         ev.pad.pressed = pad_pressed;
     }
-    SDL_GL_GetDrawableSize(window_, &ev.width, &ev.height);
+    int was_w = drawable_w_, was_h = drawable_h_;
+    measure();
+    size(&ev.width, &ev.height);
+    if (ev.width != was_w || ev.height != was_h) ev.resized = true;
     ev.fullscreen = fullscreen();
     return ev;
 }
@@ -422,13 +453,48 @@ void Window::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }
 
+void Window::measure() {
+    drawable_w_ = drawable_h_ = 0;
+    if (!window_) return;
+    SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
+    int sw = 0, sh = 0, ww = 0, wh = 0;
+    if (server_size(window_, &sw, &sh)) {
+        // The server counts window pixels; keep SDL's drawable-to-window ratio (high DPI).
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            drawable_w_ = static_cast<int>(std::lround(double(sw) * drawable_w_ / ww));
+            drawable_h_ = static_cast<int>(std::lround(double(sh) * drawable_h_ / wh));
+        }
+    }
+}
+
 void Window::size(int* w, int* h) const {
+    *w = drawable_w_;
+    *h = drawable_h_;
+}
+
+void Window::window_size(int* w, int* h) const {
     *w = *h = 0;
-    if (window_) SDL_GL_GetDrawableSize(window_, w, h);
+    if (window_ && !server_size(window_, w, h)) SDL_GetWindowSize(window_, w, h);
+}
+
+void Window::set_size(int w, int h) {
+    if (window_) SDL_SetWindowSize(window_, w, h);
 }
 
 void Window::set_fullscreen(bool on) {
-    if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!window_) return;
+    bool was = fullscreen();
+    if (on && !was) window_size(&windowed_w_, &windowed_h_);
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Some drivers leave the window at the desktop's size: back to the size it had before.
+    if (!on && was && windowed_w_ > 0) {
+        int w = 0, h = 0;
+        window_size(&w, &h);
+        if (w != windowed_w_ || h != windowed_h_)
+            SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    }
+    measure();
 }
 
 bool Window::fullscreen() const {

@@ -110,7 +110,9 @@ class Window {
     void push_click(float x, float y);
 
     void swap();
-    void size(int* w, int* h) const;  // drawable pixels
+    void size(int* w, int* h) const;         // drawable pixels
+    void window_size(int* w, int* h) const;  // the window's own size (screen coordinates)
+    void set_size(int w, int h);             // as a person dragging the border would
     void set_fullscreen(bool on);
     bool fullscreen() const;
     void set_title(const std::string& title);
@@ -126,6 +128,7 @@ class Window {
 
   private:
     void open_pad(int device_index);
+    void measure();  // the drawable size now
     void close_pad();
 
     ::SDL_Window* window_ = nullptr;
@@ -135,6 +138,8 @@ class Window {
     bool gles_ = false;
     bool owns_video_ = false;
     bool minimised_ = false;
+    int drawable_w_ = 0, drawable_h_ = 0;
+    int windowed_w_ = 0, windowed_h_ = 0;  // the size before fullscreen
     KeyState keys_;
     uint32_t pad_held_ = 0;
     // Touch slot i + 1 belongs to finger fingers_[i] while finger_used_[i].

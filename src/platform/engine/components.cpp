@@ -63,15 +63,15 @@ void AudioSource::stop() {
     rt.host().audio_stop(*this);
 }
 
-void AudioSource::awake() {
+// Every time its object becomes active, as a scene's sources are set up to do: a mud splat
+// shown again splats again.
+void AudioSource::on_enable() {
     if (play_on_awake) play();
 }
 
+// A source whose object goes inactive stops, as a stop() would (and is traced as one).
 void AudioSource::on_disable() {
-    if (playing_) {
-        playing_ = false;
-        runtime().host().audio_stop(*this);
-    }
+    stop();
 }
 
 // ---- Light, Camera, UIText ---------------------------------------------------------------

@@ -32,7 +32,7 @@ class AudioSource : public Cloneable<AudioSource, Behaviour> {
     void play();
     void stop();
     bool is_playing() const { return playing_; }
-    void awake() override;
+    void on_enable() override;
     void on_disable() override;
 
   private:

@@ -385,10 +385,16 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
         for (auto& [k, v] : ui->as_object()) {
             if (k == "anchor" || k == "rect") {
                 if (!numbers(v, 4)) out.push_back("ui: \"" + k + "\" must be 4 numbers");
-            } else if (k == "color" || k == "text_color") {
+            } else if (k == "color" || k == "text_color" || k == "on_color") {
                 if (!is_color(v)) out.push_back("ui: \"" + k + "\" must be \"#RRGGBB[AA]\"");
             } else if (k == "text_size") {
                 if (!v.is_number()) out.push_back("ui: \"text_size\" must be a number");
+            } else if (k == "fill_seconds") {
+                if (!v.is_number() || v.as_number() <= 0)
+                    out.push_back("ui: \"fill_seconds\" must be a number above 0");
+            } else if (k == "hud") {
+                if (!v.is_string() || v.as_string() != "speed")
+                    out.push_back("ui: \"hud\" must be speed");
             } else if (k == "align") {
                 if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
                                        v.as_string() != "right"))
@@ -402,10 +408,10 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back(
                         "ui: \"control\" must be gas, brake, left, right, wheel or "
                         "handbrake");
-            } else if (k == "mode") {
+            } else if (k == "mode" || k == "shows_mode") {
                 if (!v.is_string() || (v.as_string() != "TouchScreen" &&
                                        v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
-                    out.push_back("ui: \"mode\" must be TouchScreen, SteeringWheel or Gyro");
+                    out.push_back("ui: \"" + k + "\" must be TouchScreen, SteeringWheel or Gyro");
             } else {
                 out.push_back("ui: unknown key \"" + k + "\"");
             }

@@ -1,0 +1,183 @@
+// Every screen of the game, in every state a player can reach from it in one press, and with
+// each of its hidden panels (pause, complete, ...) shown: no pressable button or control is covered
+// by another visible UI element or cut off by the window, at landscape, 4:3, portrait and
+// ultra-wide sizes. The scenes come from the build order, so screens added later are checked too.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/runner.h"
+#include "host/setup.h"
+#include "host/window/scene_view.h"
+#include "host/window/ui_input.h"
+#include "platform/engine/components.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/value.h"
+
+namespace slog {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSizes[][2] = {{1280, 720}, {800, 600}, {600, 900}, {2560, 1080}};
+
+// An object's path inside its scene (Object::path() starts with "Scene:").
+std::string local(const Object& o) {
+    std::string p = o.path();
+    auto colon = p.find(':');
+    return colon == std::string::npos ? p : p.substr(colon + 1);
+}
+
+std::string box(const gfx::PixelRect& r) {
+    auto i = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return "(" + i(r.x) + ", " + i(r.y) + ", " + i(r.w) + "x" + i(r.h) + ")";
+}
+
+class ScreenLayout : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("slog-screen-layout-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        HostOptions o;
+        o.mode = HostOptions::Mode::Headless;
+        o.assets = default_assets_dir();
+        o.store = dir_ / "store.db";
+        setup_ = make_host_setup(o);
+        setup_->config.err = &err_;
+        runner_ = std::make_unique<Runner>(setup_->config);
+        runner_->launch();
+    }
+    void TearDown() override {
+        runner_.reset();
+        setup_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void play(const std::string& script) {
+        ASSERT_EQ(runner_->run_script(parse_script(script, "layout.txt")), 0) << err_.str();
+    }
+    Runtime& rt() { return runner_->runtime(); }
+
+    // Every size: nothing covered. `state` names what was done, for the message.
+    void check(const std::string& state) {
+        for (auto [w, h] : kSizes) {
+            view_.build(rt(), w, h);
+            for (const UiCover& c : view_.covered_buttons()) {
+                std::string by =
+                    c.by ? "covered by " + c.by->path() + " " + box(c.other) : "outside the window";
+                ADD_FAILURE() << state << " at " << w << "x" << h << ": " << c.button->path() << " "
+                              << box(c.rect) << " " << by;
+            }
+        }
+        ++checked_;
+    }
+
+    // The pressable buttons a click reaches now, by path.
+    std::vector<std::string> buttons() {
+        view_.build(rt(), 1280, 720);
+        std::vector<std::string> out;
+        auto hits = view_.hits();
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            if (hits[i].kind == UiHit::Kind::Button && hits[i].pressable && reachable(hits, i))
+                out.push_back(local(*hits[i].object));
+        return out;
+    }
+
+    // Hidden UI objects of the active scene that hold a button: the panels it can show.
+    std::vector<std::string> hidden_panels() {
+        std::vector<std::string> out;
+        Scene* s = rt().active_scene();
+        if (!s) return out;
+        std::function<bool(Object&)> has_button = [&](Object& o) {
+            if (o.get<Button>()) return true;
+            for (Object* c : o.children())
+                if (has_button(*c)) return true;
+            return false;
+        };
+        // A panel as the scene view sees one: a coloured rectangle, at least half opaque, with
+        // no picture, that is not itself a button (a skip button shows in its own state).
+        auto is_panel = [](Object& o) {
+            const Value* ui = o.visual().find("ui");
+            if (!ui || !ui->is_object() || ui->find("image") || o.get<Button>()) return false;
+            const Value* c = ui->find("color");
+            return c && c->is_string() && parse_color(c->as_string(), {0, 0, 0, 0}).a >= 0.5f;
+        };
+        for (auto& o : s->objects())
+            if (!o->destroyed() && !o->active() && is_panel(*o) && has_button(*o) &&
+                (!o->parent() || o->parent()->active()))
+                out.push_back(local(*o));
+        return out;
+    }
+
+    // The screen as it starts, each one-press state from there, each hidden panel shown.
+    void explore(const std::string& start, const std::string& scene) {
+        play(start);
+        check(scene + " as it starts");
+        for (const std::string& path : hidden_panels()) {
+            play(start);
+            Object* o = rt().find(path);
+            ASSERT_NE(o, nullptr) << path;
+            o->set_active(true);
+            check(scene + " with " + path + " shown");
+        }
+        // Presses in a row from the start, two deep (pause, then resume, leaves the ad strip).
+        std::function<void(const std::vector<std::string>&, int)> walk =
+            [&](const std::vector<std::string>& pressed, int depth) {
+                play(start);
+                std::string state = scene;
+                for (const std::string& path : pressed) {
+                    if (!press(path)) return;
+                    if (!rt().active_scene() || rt().active_scene()->name() != scene) return;
+                    state += " after pressing " + path;
+                }
+                if (!pressed.empty()) check(state);
+                if (depth == 0) return;
+                for (const std::string& next : buttons()) {
+                    auto more = pressed;
+                    more.push_back(next);
+                    walk(more, depth - 1);
+                }
+            };
+        walk({}, 2);
+    }
+
+    bool press(const std::string& path) {
+        Object* o = rt().find(path);
+        if (!o || !o->get<Button>() || !o->get<Button>()->can_press()) return false;
+        o->get<Button>()->press();
+        play("wait 0.5\n");
+        return true;
+    }
+
+    fs::path dir_;
+    std::ostringstream err_;
+    std::unique_ptr<HostSetup> setup_;
+    std::unique_ptr<Runner> runner_;
+    SceneView view_;
+    int checked_ = 0;
+};
+
+TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
+    const auto& order = rt().build_order();
+    ASSERT_FALSE(order.empty());
+    for (const std::string& scene : order) {
+        SCOPED_TRACE(scene);
+        if (scene == "SampleScene") {
+            // A level whose controls show from the start, and level 0 with its intro.
+            explore("select mission 4\nload SampleScene\nwait 3\n", scene);
+            explore("select mission 0\nload SampleScene\nwait 16\n", scene);
+        } else {
+            explore("load " + scene + "\nwait 1\n", scene);
+        }
+    }
+    EXPECT_GT(checked_, static_cast<int>(order.size()));
+}
+
+}  // namespace
+}  // namespace slog

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once normally, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), and the SDK
-# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only).
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), the SDK
+# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only), then
+# each fuzz target for SLOG_FUZZ_SECONDS (default 60; 0 skips them).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
@@ -16,4 +17,18 @@ cmake --build build-asan -j"$JOBS"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_TSAN=ON
 cmake --build build-tsan -j"$JOBS"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" --timeout 300)
+FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+    # Only the fuzz targets and the libraries they test; clang for libFuzzer.
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON
+    cmake --build build-fuzz -j"$JOBS" --target fuzz_all
+    if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings &
+        first=$!
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store || { wait $first; exit 1; }
+        wait $first
+    else
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz
+    fi
+fi
 echo "all tests passed"

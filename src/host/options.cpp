@@ -53,6 +53,14 @@ HostOptions parse_command_line(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
         return args[++i];
     };
+    // An empty name would not fail on its own: SQLite, for one, takes "" as a temporary
+    // database, so a run would report durable writes that are gone when it ends.
+    auto file = [&](std::size_t& i) -> const std::string& {
+        const std::string& flag = args[i];
+        const std::string& v = value(i);
+        if (v.empty()) throw std::invalid_argument(flag + " needs a file name, not an empty one");
+        return v;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--headless") {
@@ -60,15 +68,15 @@ HostOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (a == "--window") {
             window = true;
         } else if (a == "--script") {
-            o.script = value(i);
+            o.script = file(i);
         } else if (a == "--store") {
-            o.store = value(i);
+            o.store = file(i);
         } else if (a == "--settings") {
-            o.settings = value(i);
+            o.settings = file(i);
         } else if (a == "--trace") {
-            o.trace = value(i);
+            o.trace = file(i);
         } else if (a == "--assets") {
-            o.assets = value(i);
+            o.assets = file(i);
         } else if (a == "--seconds") {
             const std::string& v = value(i);
             double s = 0;

@@ -70,6 +70,7 @@ void Runner::launch() {
     if (cfg_.hooks.on_launch) rt_->guard([&] { cfg_.hooks.on_launch(*rt_); });
     if (rt_->build_order().empty())
         throw std::runtime_error("cannot start: the build order names no scene");
+    failed_loads_seen_ = 0;
     std::size_t before = lines_.size();
     rt_->load_scene(0);
     frame(0);
@@ -90,6 +91,12 @@ void Runner::relaunch() {
     launch();
 }
 
+void Runner::check_loads() {
+    if (!scripted_ || rt_->failed_loads() == failed_loads_seen_) return;
+    failed_loads_seen_ = rt_->failed_loads();
+    fail(1, rt_->last_failed_load());
+}
+
 void Runner::frame(int64_t dt_us) {
     rt_->step(dt_us);
     // Edges and the axis last one frame.
@@ -105,6 +112,7 @@ void Runner::run_for(int64_t us, const std::function<bool()>& before) {
         if (before && !before()) return;
         int64_t dt = std::min(rt_->next_frame_us(kFrameUs), end - clock_us());
         frame(std::max<int64_t>(dt, 1));
+        check_loads();
     }
 }
 
@@ -439,6 +447,8 @@ void Runner::consent_command(const Command& c) {
 }
 
 int Runner::run_script(const Script& script) {
+    scripted_ = true;
+    failed_loads_seen_ = rt_ ? rt_->failed_loads() : 0;
     for (const Command& c : script.commands) {
         try {
             execute(c);

@@ -102,8 +102,13 @@ class Runner {
     void sdk_command(const Command& c);
     void consent_command(const Command& c);
 
+    // In a script, a scene that could not be loaded fails it (exit 1).
+    void check_loads();
+
     RunnerConfig cfg_;
     std::ostream* err_;
+    bool scripted_ = false;
+    int failed_loads_seen_ = 0;
     Sink sink_;
     Host headless_host_;
     std::shared_ptr<Store> store_;

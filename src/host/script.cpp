@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace slog {
 namespace {
@@ -86,17 +87,27 @@ class LineParser {
         return std::string(r);
     }
 
-    double number(const char* what) {
+    // Numbers reach the game as floats: beyond that range they are refused (unless the caller
+    // has a tighter limit of its own).
+    double number(const char* what, bool float_range = true) {
         std::string w = word(what);
         double d = 0;
         auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), d);
-        if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(d))
+        bool whole = p == w.data() + w.size();
+        if (ec == std::errc::result_out_of_range && whole)
+            fail(std::string(what) + " '" + w + "' is out of range");
+        if (ec != std::errc() || !whole || !std::isfinite(d))
             fail(std::string(what) + " must be a number, not '" + w + "'");
+        if (float_range && !(std::abs(d) <= std::numeric_limits<float>::max()))
+            fail(std::string(what) + " '" + w + "' is out of range");
         return d;
     }
+    // A script plays minutes; the limit keeps the game clock's microseconds far from overflow.
+    static constexpr double kMaxSeconds = 1e6;
     double seconds() {
-        double s = number("seconds");
+        double s = number("seconds", false);
         if (s < 0) fail("seconds must not be negative");
+        if (s > kMaxSeconds) fail("seconds must be at most 1000000");
         return s;
     }
     double unit(const char* what) {

@@ -79,7 +79,7 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(where + ": malformed settings: " + e.what());
     }
     auto fail = [&](const std::string& what) { throw std::runtime_error(where + ": " + what); };
@@ -135,9 +135,10 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
                 if (!v.is_object()) fail("\"" + where_key + "\" must be an object of ad units");
                 for (auto& [f, fv] : v.items()) {
                     const std::string fw = where_key + "." + f;
+                    const std::string& field = f;  // clang 14 lambdas cannot capture a binding
                     auto known =
                         std::find_if(std::begin(kAdRecordFields), std::end(kAdRecordFields),
-                                     [&](const char* n) { return f == n; });
+                                     [&](const char* n) { return field == n; });
                     if (known == std::end(kAdRecordFields))
                         fail("unknown ad unit field \"" + fw + "\"");
                     std::string value = text_of(fv, fw);

@@ -51,7 +51,9 @@ int run_headless_host(const HostOptions& o) {
             try {
                 script = parse_script(text.str(), o.script->filename().string());
             } catch (const ScriptError& e) {
-                std::cerr << o.script->string() << ":" << e.line << ": " << e.what() << "\n";
+                // Named as the run-time failures name it: by the script's own name.
+                std::cerr << o.script->filename().string() << ":" << e.line << ": " << e.what()
+                          << "\n";
                 return 2;
             }
         }

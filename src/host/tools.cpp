@@ -26,7 +26,15 @@ int run_check(const ClassRegistry& classes, const std::filesystem::path& scenes_
             continue;
         }
         auto file = scenes_dir / (order[i] + ".json");
-        if (!std::filesystem::exists(file)) {
+        // No throwing file-system calls: a name past the file system's limit is a problem too.
+        std::error_code ec;
+        bool present = std::filesystem::exists(file, ec);
+        if (ec) {
+            problems.push_back(file.string() + ": cannot be read (build index " +
+                               std::to_string(i) + "): " + ec.message());
+            continue;
+        }
+        if (!present) {
             problems.push_back(file.string() + ": missing (build index " + std::to_string(i) + ")");
             continue;
         }
@@ -64,7 +72,8 @@ void list_object(const Object& o, bool parent_active, std::ostream& out) {
 int run_scene_info(const ClassRegistry& classes, const std::filesystem::path& scenes_dir,
                    const std::string& name, std::ostream& out) {
     auto file = scenes_dir / (name + ".json");
-    if (!std::filesystem::exists(file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         out << "no scene '" << name << "' in " << scenes_dir.string() << "\n";
         return 2;
     }

@@ -271,15 +271,17 @@ Seq GamePlay1::Neutral_Btn() {
 }
 
 // A level run pays once: a second finish in the same run (the zone entered again, a finish
-// sequence started twice) shows and pays nothing. A reload builds a fresh controller.
+// sequence started twice) shows and pays nothing. A reload builds a fresh controller. A reward
+// whose store write failed is not paid: the next finish of the run pays it (the failure is
+// logged by the store; nothing retries on its own).
 Seq GamePlay1::Complete_Level() {
     if (completion_ != Completion::None) co_return;
     completion_ = Completion::Pending;
     co_await wait(3.0);
     Game_Panels[0].set_active(true);
     totalCoins->set_text(std::to_string(kLevelReward));
-    completion_ = Completion::Paid;
-    record_mission_completion(runtime().prefs(), level_no());
+    completion_ = record_mission_completion(runtime().prefs(), level_no()) ? Completion::Paid
+                                                                           : Completion::None;
     start_sequence(DelayStar(), "DelayStar");
     hide_small_banner();
 }

@@ -115,14 +115,17 @@ void ParkingMode::Complete1() {
     panels[0].set_active(true);
     rt.set_volume(0);
     if (!paid_) {
-        paid_ = true;
         Prefs& prefs = rt.prefs();
         const std::pair<std::string, int> sets[] = {
             {parking_level_key(level_no()), 1},
             {std::string(keys::kTotalCash),
              add_reward(prefs.get_int(keys::kTotalCash), kLevelReward)}};
-        prefs.set_group(sets);
-        start_sequence(DelayStar(), "DelayStar");
+        // A failed write is not paid: the next call of the panel pays it (the store logged it).
+        paid_ = prefs.set_group(sets);
+        if (!stars_) {
+            stars_ = true;
+            start_sequence(DelayStar(), "DelayStar");
+        }
     }
 }
 

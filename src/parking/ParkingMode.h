@@ -55,6 +55,7 @@ class ParkingMode : public Cloneable<ParkingMode, Behaviour> {
 
     Outcome outcome_ = Outcome::None;
     bool paid_ = false;
+    bool stars_ = false;
     bool paused_ = false;
     // The vehicles the pause braked, with the drag each had when the pause began.
     std::vector<std::pair<Ref<Object>, float>> pause_drags_;

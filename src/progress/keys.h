@@ -31,8 +31,8 @@ std::string vehicle_key(int i);
 int add_reward(int balance, int reward);
 
 // A mission level has been won: the balance grows by the reward and the level's flag is set, in
-// one store group so neither survives a crash without the other. False when the write failed:
-// nothing was stored.
+// one store group so neither survives a crash without the other. False when the write failed
+// (nothing changed; the store logged it).
 bool record_mission_completion(Prefs& prefs, int level);
 
 // The music switch "Sound": 0 is off; 1, and an absent key (a fresh install), are on.

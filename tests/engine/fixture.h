@@ -2,6 +2,7 @@
 // A runtime on an in-memory store with the engine's classes and a probe behaviour, and a
 // scene directory written per test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,8 +103,8 @@ struct SceneDir {
     std::filesystem::path dir;
     explicit SceneDir(const std::vector<std::pair<std::string, std::string>>& scenes) {
         dir = std::filesystem::temp_directory_path() /
-              ("slog-scenes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("slog-scenes-" + std::to_string(::getpid()) + "-" + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::ofstream order(dir / "build_order.txt");

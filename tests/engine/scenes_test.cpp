@@ -110,6 +110,30 @@ TEST(SceneFiles, ProblemsNameTheFileTheObjectAndTheField) {
          "Probe.Hit takes no argument"},
         {R"({"name": "A", "objects": [{"name": "P"}]],})", "A.json:1: malformed JSON"},
         {R"({"name": "Other", "objects": []})", "scene is named \"Other\" but its file is"},
+        // Numbers: beyond the double range, beyond a whole-number or a float field's range.
+        {R"({"name": "A",
+            "objects": [{"name": "P", "position": [0, 1e400, 0]}]})",
+         "A.json:2: malformed JSON: number overflow parsing '1e400'"},
+        {R"({"name": "A", "objects": [{"name": "P", "components": [{"type": "Probe",
+            "fields": {"count": 1e19}}]}]})",
+         "field Probe.count: expected a whole number from -2147483648 to 2147483647, found 1e+19"},
+        {R"({"name": "A", "objects": [{"name": "P", "components": [{"type": "Probe",
+            "fields": {"count": -2147483649}}]}]})",
+         "field Probe.count: expected a whole number"},
+        {R"({"name": "A", "objects": [{"name": "P", "components": [{"type": "Camera",
+            "fields": {"fov": 1e39}}]}]})",
+         "field Camera.fov: number 1e+39 is beyond the range of a float"},
+        {R"({"name": "A", "objects": [{"name": "P", "position": [0, -1e300, 0]}]})",
+         "object 'P': \"position\" must be [x, y, z] of numbers within the float range"},
+        {R"({"name": "A", "objects": [{"name": "P", "visual": {"shape": "box",
+            "size": [1, 1e300, 1]}}]})",
+         "visual: \"size\" must be [x, y, z]"},
+        // A child without a usable name is placed by its parent and its index.
+        {R"({"name": "A", "objects": [{"name": "Root", "children": [{"name": "C"},
+            {"tag": "x"}]}]})",
+         "A.json: object 'Root': child #1: object needs a \"name\" without '/'"},
+        {R"({"name": "A", "objects": [{"name": "R"}, {"name": "a/b"}]})",
+         "A.json: object #1: object needs a \"name\""},
     };
     for (auto& c : cases) {
         SceneDir dir(Files{{"A", c.json}});
@@ -125,6 +149,83 @@ TEST(SceneFiles, ProblemsNameTheFileTheObjectAndTheField) {
         EXPECT_EQ(w.rt->active_scene(), nullptr);
         EXPECT_EQ(w.trace.grep("error").size(), 1u) << c.message;
     }
+}
+
+TEST(SceneFiles, DeepNestingIsRefusedWithTheLineNotAStackOverflow) {
+    // 48 KB of nested lists: far past the limit, and enough to exhaust a recursive parser.
+    std::string deep = "{\"name\": \"A\",\n\"objects\": " + std::string(48 * 1024, '[') +
+                       std::string(48 * 1024, ']') + "}";
+    SceneDir dir(Files{{"A", deep}});
+    auto problems = check_scene_file(registry(), dir.dir / "A.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("A.json:2: malformed JSON: nested deeper than 64 levels"),
+              std::string::npos)
+        << problems[0];
+    // Within the limit is fine, and a string full of brackets is no nesting at all.
+    std::string ok = "{\"name\": \"A\", \"objects\": [], \"x\": " + std::string(60, '[') +
+                     "\"[[[[\"" + std::string(60, ']') + "}";
+    EXPECT_NO_THROW(parse_json(ok, "ok.json"));
+}
+
+// What loads but trips the game or the tools later: only `check` reports it.
+TEST(SceneFiles, CheckReportsWhatWouldTripTheGame) {
+    const BadCase cases[] = {
+        {R"({"name": "A", "objects": [{"name": "Root", "children": [{"name": "C"}, {"name": "C"}]}]})",
+         "A.json: object 'Root': two objects named 'C' side by side"},
+        {R"({"name": "A", "objects": [{"name": "P"}, {"name": "P"}]})",
+         "A.json: scene: two objects named 'P' side by side"},
+        {R"({"name": "A", "objects": [{"name": "Z", "components": [{"type": "BoxZone",
+            "fields": {"size": [4, -1, 4]}}]}]})",
+         "object 'Z': field BoxZone.size: a size must not be negative"},
+        {R"({"name": "A", "objects": [{"name": "V", "visual": {"shape": "box", "size": [1, 1, -2]}}]})",
+         "object 'V': visual: \"size\" must not be negative"},
+        {R"({"name": "A", "objects": [{"name": "R", "components": [{"type": "Route"}]}]})",
+         "object 'R': Route has no points"},
+        {R"({"name": "A", "objects": [{"name": "R", "components": [{"type": "Route",
+            "fields": {"points": [[0, 0, 0]], "radius": 0}}]}]})",
+         "object 'R': Route.radius must be above 0"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SceneDir dir(Files{{"A", c.json}});
+        auto problems = check_scene_file(registry(), dir.dir / "A.json");
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(c.message), std::string::npos) << problems[0];
+    }
+}
+
+TEST(SceneFiles, CheckReportsZonesThatHoldAStartPoint) {
+    // The game's mission controller is not in the engine registry: a probe class with the same
+    // field name stands in for it.
+    struct Starts : Cloneable<Starts, Behaviour> {
+        static void describe(ClassBuilder<Starts>& b) { b.field("Start_Position", &Starts::pts); }
+        RefList<Object> pts;
+    };
+    ClassRegistry reg;
+    register_platform_classes(reg);
+    register_class<Starts>(reg, "Starts");
+    auto zone = [](const char* name, const char* tag, int z) {
+        return std::string(R"({"name": ")") + name + R"(", "tag": ")" + tag +
+               R"(", "position": [0, 0, )" + std::to_string(z) +
+               R"(], "components": [{"type": "BoxZone", "fields": {"size": [4, 4, 4]}}]})";
+    };
+    std::string json = R"({"name": "A", "objects": [
+        {"name": "GM", "components": [{"type": "Starts", "fields": {"Start_Position": ["L/S0", "L/S1"]}}]},
+        {"name": "L", "children": [{"name": "S0", "position": [0, 0, 0]}, {"name": "S1", "position": [0, 0, 100]}]},
+        )" + zone("Fin", "Finish", 101) +
+                       "," + zone("Mud", "mud", 50) + "," + zone("Wet", "Splash", 0) + "," +
+                       zone("Rs", "restart", 0) + "]}";
+    SceneDir dir(Files{{"A", json}});
+    auto problems = check_scene_file(reg, dir.dir / "A.json");
+    ASSERT_EQ(problems.size(), 2u) << problems[0];
+    EXPECT_NE(problems[0].find("object 'Fin': zone tagged \"Finish\" contains the start point "
+                               "'L/S1' (Starts.Start_Position[1])"),
+              std::string::npos)
+        << problems[0];
+    EXPECT_NE(
+        problems[1].find("object 'Rs': zone tagged \"restart\" contains the start point 'L/S0'"),
+        std::string::npos)
+        << problems[1];
 }
 
 TEST(SceneFiles, CheckListsEveryProblemNotOnlyTheFirst) {

@@ -159,6 +159,9 @@ TEST_F(RunnerTest, ExitCodesNameTheScriptLine) {
         {"call Nobody.Run", 2, "unknown class 'Nobody'"},
         {"zone enter Label", 2, "not a trigger zone"},
         {"load Nowhere", 2, "not in the build order"},
+        // The old scene stays, but a scene that cannot load fails the script where it happens.
+        {"load Broken\nwait 0.1\nexpect scene Clock", 1,
+         "s.txt:2: wait 0.1: scene 'Broken' could not be loaded: "},
         {"select mission 2", 2, "no carried selections"},
         {"screenshot shot.png", 2, "needs the window"},
         {"key down Escape", 2, "key needs the window"},

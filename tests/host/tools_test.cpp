@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/demo.h"
@@ -63,7 +65,8 @@ TEST(Settings, FileOverridesDefaultsAndAMalformedOneNamesTheFile) {
     EXPECT_EQ(s.link("privacy_page"), "https://example.org/p");
     EXPECT_EQ(s.link("store_details"), "market://details?id=");
     for (const char* bad :
-         {"{\"links\": ", "[1]", R"({"links": {"a": 3}})", R"({"package_id": ""})"}) {
+         {"{\"links\": ", "[1]", R"({"links": {"a": 3}})", R"({"package_id": ""})",
+          R"({"package_id": 1e400})", R"({"links": {"a": -1e999}})"}) {
         SCOPED_TRACE(bad);
         try {
             parse_settings(bad, "s.json");
@@ -99,6 +102,34 @@ TEST(CommandLine, ChoosesTheModeAndRejectsWhatItDoesNotKnow) {
                                          {"scene-info"}}) {
         EXPECT_THROW(parse_command_line(bad), std::invalid_argument);
     }
+    // An empty file name is refused, not taken as "somewhere temporary".
+    for (const char* flag : {"--store", "--script", "--settings", "--trace", "--assets"}) {
+        try {
+            parse_command_line({flag, ""});
+            ADD_FAILURE() << flag << " accepted an empty name";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(flag) + " needs a file name, not an empty one");
+        }
+    }
+}
+
+TEST(Check, ANameBeyondTheFileSystemLimitIsAProblemNotACrash) {
+    ClassRegistry reg = demo_classes();
+    auto dir = std::filesystem::temp_directory_path() /
+               ("slog-check-long-name-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string long_name(300, 'n');
+    std::ofstream(dir / "build_order.txt") << long_name << "\n";
+    std::ostringstream out;
+    EXPECT_EQ(run_check(reg, dir, out), 1);
+    EXPECT_NE(out.str().find(long_name + ".json: cannot be read (build index 0): "),
+              std::string::npos)
+        << out.str();
+    out.str("");
+    EXPECT_EQ(run_scene_info(reg, dir, long_name, out), 2);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -64,6 +64,17 @@ TEST_F(SqliteStoreTest, EmptyFileAndMissingFolderStartEmpty) {
     EXPECT_TRUE(errors.empty());
 }
 
+// SQLite takes "" and ":memory:" as databases that vanish on close: no durable store.
+TEST_F(SqliteStoreTest, NamesOfTemporaryDatabasesAreNeverTemporary) {
+    EXPECT_THROW(SqliteStore::open("", nullptr), StoreError);
+    fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    SqliteStore::open(":memory:", nullptr)->set_int("coins", 3);
+    EXPECT_EQ(SqliteStore::open(":memory:", nullptr)->get_int("coins"), 3);
+    EXPECT_TRUE(fs::exists(dir / ":memory:"));
+    fs::current_path(cwd);
+}
+
 // Failures that are not the file's fault: it must stay where it is, untouched.
 TEST_F(SqliteStoreTest, OpenFailureNamesPathAndMovesNothing) {
     open()->set_int("coins", 9);

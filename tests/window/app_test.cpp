@@ -2,6 +2,7 @@
 // `drive` goes through the keyboard (and so through the on-screen gas pedal), `screenshot`
 // writes the frame, `expect layout` finds a button half under a panel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

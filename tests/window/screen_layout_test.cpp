@@ -84,7 +84,9 @@ class ScreenLayout : public ::testing::Test {
         std::vector<std::string> out;
         auto hits = view_.hits();
         for (std::size_t i = 0; i < hits.size(); ++i)
-            if (hits[i].kind == UiHit::Kind::Button && hits[i].pressable && reachable(hits, i))
+            // Ad overlays' own buttons belong to the SDK, not to a scene object.
+            if (hits[i].kind == UiHit::Kind::Button && hits[i].object && hits[i].pressable &&
+                reachable(hits, i))
                 out.push_back(local(*hits[i].object));
         return out;
     }
@@ -116,7 +118,9 @@ class ScreenLayout : public ::testing::Test {
     }
 
     // The screen as it starts, each one-press state from there, each hidden panel shown.
-    void explore(const std::string& start, const std::string& scene) {
+    void explore(const std::string& start_script, const std::string& scene) {
+        // A full-screen ad covers every control by design; banners stay, they must cover none.
+        const std::string start = "sdk fill interstitial fail\n" + start_script;
         play(start);
         check(scene + " as it starts");
         for (const std::string& path : hidden_panels()) {

@@ -102,6 +102,9 @@ void SceneView::rebuild(Runtime& rt) {
                 kept.push_back({e.life, e.anim_since, e.travel});
         for (const CameraEntry& c : cameras_)
             if (c.life->alive && c.anim_since >= 0) kept.push_back({c.life, c.anim_since, 0});
+        // A filling bar goes on filling (objects moving to the survivors rebuild the cache).
+        for (const UiEntry& u : ui_)
+            if (u.life->alive && u.fill_since >= 0) kept.push_back({u.life, u.fill_since, 0});
     }
     reset();
     auto& token = rt.global<ViewToken>();
@@ -142,6 +145,8 @@ void SceneView::rebuild(Runtime& rt) {
             if (e.life == k.life) e.anim_since = k.since, e.travel = k.travel;
         for (CameraEntry& c : cameras_)
             if (c.life == k.life) c.anim_since = k.since;
+        for (UiEntry& u : ui_)
+            if (u.life == k.life && u.fill_seconds > 0) u.fill_since = k.since;
     }
     stats_.objects = static_cast<int>(entries_.size());
     stats_.terrains = static_cast<int>(terrains_.size());

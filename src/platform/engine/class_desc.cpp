@@ -1,5 +1,8 @@
 #include "platform/engine/class_desc.h"
 
+#include <charconv>
+#include <limits>
+
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -65,6 +68,18 @@ void throw_field(const std::string& what) {
     throw SceneError(what);
 }
 
+std::string fmt_field_number(double d) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest exact: "1e+19"
+    return std::string(buf, r.ptr);
+}
+
+float float_field(double d) {
+    if (!(std::abs(d) <= std::numeric_limits<float>::max()))
+        throw_field("number " + fmt_field_number(d) + " is beyond the range of a float");
+    return static_cast<float>(d);
+}
+
 Object& bind_object(const Value& v, Binder& b) {
     if (!v.is_string())
         throw_field(std::string("expected an object path or null, found ") + v.kind());
@@ -99,7 +114,7 @@ void FieldTraits<Vec3>::bind(Vec3& out, const Value& v, Binder&) {
     for (int i = 0; i < 3; ++i) {
         auto& e = v.as_array()[i];
         if (!e.is_number()) throw_field("expected [x, y, z] of numbers");
-        f[i] = static_cast<float>(e.as_number());
+        f[i] = float_field(e.as_number());
     }
     out = {f[0], f[1], f[2]};
 }

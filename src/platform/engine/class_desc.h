@@ -2,6 +2,7 @@
 // Class descriptions: each component class lists its fields (bound by name from scene files),
 // its public operations (for buttons, zone events, delayed calls and scripts) and its named
 // sequences. One table serves the loader, the dispatch by name, `check` and the runner.
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -78,6 +79,9 @@ void call_by_name(Component& c, std::string_view name, std::optional<int> arg = 
 // ---- field conversion ------------------------------------------------------------------
 
 [[noreturn]] void throw_field(const std::string& what);
+// A number for a float field; beyond the float's range is an error, not infinity.
+float float_field(double d);
+std::string fmt_field_number(double d);
 Object& bind_object(const Value& v, Binder& b);  // throws on unknown path
 std::string show_object(const Object* o, bool alive);
 
@@ -94,11 +98,16 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
             if (!v.is_number()) throw_field(std::string("expected a number, found ") + v.kind());
             double d = v.as_number();
             if constexpr (std::is_integral_v<T>) {
-                if (d != static_cast<double>(static_cast<long long>(d)) || d < -2147483648.0 ||
-                    d > 2147483647.0)
-                    throw_field("expected a whole number");
+                // Range first: converting a number beyond the integer's range is undefined.
+                if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != std::trunc(d))
+                    throw_field("expected a whole number from -2147483648 to 2147483647, found " +
+                                fmt_field_number(d));
+                out = static_cast<T>(d);
+            } else if constexpr (std::is_same_v<T, float>) {
+                out = float_field(d);
+            } else {
+                out = static_cast<T>(d);
             }
-            out = static_cast<T>(d);
         }
     }
     static std::string show(const T& v);

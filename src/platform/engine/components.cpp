@@ -85,7 +85,7 @@ struct FieldTraits<Light::Color> {
         for (std::size_t i = 0; i < v.as_array().size(); ++i) {
             auto& e = v.as_array()[i];
             if (!e.is_number()) throw_field("expected colour components as numbers");
-            f[i] = static_cast<float>(e.as_number());
+            f[i] = float_field(e.as_number());
         }
         out = {f[0] / 255, f[1] / 255, f[2] / 255, f[3] / 255};
     }

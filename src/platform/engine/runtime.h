@@ -161,6 +161,10 @@ class Runtime {
     void load_scene(std::string_view name);
     void load_scene(int build_index);
     bool load_pending() const { return pending_load_.has_value(); }
+    // Loads whose scene file could not be built (the old scene stayed), and the last one's
+    // scene name and error.
+    int failed_loads() const { return failed_loads_; }
+    const std::string& last_failed_load() const { return last_failed_load_; }
     Scene* active_scene() const { return active_.get(); }
     int active_scene_index() const { return active_ ? active_->build_index() : -1; }
     Scene& survivors() { return *survivors_; }
@@ -284,6 +288,8 @@ class Runtime {
     std::vector<std::string> build_order_;
     std::unique_ptr<Scene> active_, survivors_;
     std::optional<int> pending_load_;
+    int failed_loads_ = 0;
+    std::string last_failed_load_;
     std::vector<std::unique_ptr<Scene>> dying_;
     std::vector<Object*> to_destroy_;
 

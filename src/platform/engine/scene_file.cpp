@@ -1,43 +1,87 @@
 #include "platform/engine/scene_file.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "platform/engine/components.h"
 #include "platform/engine/runtime.h"
+#include "platform/kit/kit.h"
+#include "platform/physics/physics.h"
 #include "platform/store/store.h"
 
 namespace slog {
 
 namespace {
 
-Value from_json(const nlohmann::json& j) {
-    switch (j.type()) {
-        case nlohmann::json::value_t::boolean:
-            return Value(j.get<bool>());
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-        case nlohmann::json::value_t::number_float:
-            return Value(j.get<double>());
-        case nlohmann::json::value_t::string:
-            return Value(j.get<std::string>());
-        case nlohmann::json::value_t::array: {
-            Value::Array a;
-            a.reserve(j.size());
-            for (auto& e : j) a.push_back(from_json(e));
-            return Value(std::move(a));
-        }
-        case nlohmann::json::value_t::object: {
-            Value::Object o;
-            for (auto& [k, v] : j.items()) o.emplace(k, from_json(v));
-            return Value(std::move(o));
-        }
-        default:
-            return Value();
+// Builds Values straight from the parser's events, with an explicit stack: a file of deeply nested
+// lists cannot overflow the loader's stack, and the nesting is limited so that neither can the
+// Value's destructor nor the scene builder that walks it.
+class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    Value root;
+    std::string error;
+    std::size_t error_at = 0;  // bytes read when the error was found
+
+    bool null() override { return put(Value()); }
+    bool boolean(bool b) override { return put(Value(b)); }
+    bool number_integer(number_integer_t n) override { return put(Value(double(n))); }
+    bool number_unsigned(number_unsigned_t n) override { return put(Value(double(n))); }
+    bool number_float(number_float_t d, const string_t&) override { return put(Value(d)); }
+    bool string(string_t& s) override { return put(Value(std::move(s))); }
+    bool binary(binary_t&) override { return put(Value()); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool key(string_t& k) override {
+        stack_.back().key = std::move(k);
+        return true;
     }
-}
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t at, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        std::string msg = e.what();
+        auto cut = msg.find("] ");
+        error = cut == std::string::npos ? msg : msg.substr(cut + 2);
+        error_at = at;
+        return false;
+    }
+
+  private:
+    struct Frame {
+        bool object;
+        Value::Array array;
+        Value::Object members;
+        std::string key;
+    };
+    bool put(Value v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+        } else if (Frame& f = stack_.back(); f.object) {
+            f.members.insert_or_assign(std::move(f.key), std::move(v));  // the last one counts
+        } else {
+            f.array.push_back(std::move(v));
+        }
+        return true;
+    }
+    bool open(bool object) {
+        if (stack_.size() >= kMaxJsonDepth) {
+            error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            return false;
+        }
+        stack_.push_back({object, {}, {}, {}});
+        return true;
+    }
+    bool close() {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        return f.object ? put(Value(std::move(f.members))) : put(Value(std::move(f.array)));
+    }
+    std::vector<Frame> stack_;
+};
 
 // Collects problems (check) or throws the first (loading).
 struct Problems {
@@ -74,7 +118,8 @@ const std::set<std::string, std::less<>> kObjectKeys = {
 bool read_vec3(const Value& v, Vec3& out) {
     if (!v.is_array() || v.as_array().size() != 3) return false;
     for (auto& e : v.as_array())
-        if (!e.is_number()) return false;
+        if (!e.is_number() || !(std::abs(e.as_number()) <= std::numeric_limits<float>::max()))
+            return false;
     auto& a = v.as_array();
     out = {float(a[0].as_number()), float(a[1].as_number()), float(a[2].as_number())};
     return true;
@@ -84,9 +129,13 @@ class Builder {
   public:
     Builder(Runtime& rt, Scene& scene, Problems& p) : rt_(rt), scene_(scene), p_(p) {}
 
-    void object(const Value& v, Object* parent, bool templ, const std::string& parent_path) {
-        std::string at = parent_path.empty() ? "object #" + std::to_string(count_) : parent_path;
-        ++count_;
+    // `index` is the object's place in its list (0-based), for objects that have no usable name.
+    void object(const Value& v, Object* parent, bool templ, const std::string& parent_path,
+                std::size_t index) {
+        std::string at =
+            parent_path.empty()
+                ? std::string(templ ? "template #" : "object #") + std::to_string(index)
+                : "object '" + parent_path + "': child #" + std::to_string(index);
         if (!v.is_object()) return p_.add(at, "expected an object, found " + std::string(v.kind()));
         const Value* name = v.find("name");
         if (!name || !name->is_string() || name->as_string().empty() ||
@@ -117,18 +166,21 @@ class Builder {
             if (read_vec3(*pv, pos))
                 o.set_local_position(pos);
             else
-                p_.add(at, "\"position\" must be [x, y, z]");
+                p_.add(at, "\"position\" must be [x, y, z] of numbers within the float range");
         }
         if (const Value* rv = v.find("rotation")) {
             if (read_vec3(*rv, rot))
                 o.set_local_rotation(Quat::euler(rot.x, rot.y, rot.z));
             else
-                p_.add(at, "\"rotation\" must be [x, y, z] in degrees");
+                p_.add(at, "\"rotation\" must be [x, y, z] in degrees, within the float range");
         }
         const Value* visual = v.find("visual");
         const Value* ui = v.find("ui");
         if (visual || ui) {
             for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
+            if (const Value* size = visual ? visual->find("size") : nullptr;
+                size && size->is_array())
+                visual_sizes_.push_back({at, size});
             Value::Object vo;
             if (visual) vo.emplace("visual", *visual);
             if (ui) vo.emplace("ui", *ui);
@@ -143,7 +195,8 @@ class Builder {
         }
         if (const Value* ch = v.find("children")) {
             if (!ch->is_array()) return p_.add(at, "\"children\" must be a list");
-            for (auto& c : ch->as_array()) object(c, &o, templ, path);
+            for (std::size_t i = 0; i < ch->as_array().size(); ++i)
+                object(ch->as_array()[i], &o, templ, path, i);
         }
     }
 
@@ -162,16 +215,19 @@ class Builder {
             else
                 p_.add(at, d->name + ": \"enabled\" must be true or false on a behaviour");
         }
-        if (const Value* f = c.find("fields")) {
-            if (!f->is_object()) return p_.add(at, d->name + ": \"fields\" must be an object");
-            pending_.push_back({&comp, f, at});
+        const Value* f = c.find("fields");
+        if (f && !f->is_object()) {
+            p_.add(at, d->name + ": \"fields\" must be an object");
+            f = nullptr;
         }
+        pending_.push_back({&comp, f, at});
     }
 
     void bind_all() {
         SceneBinder binder(scene_);
         for (auto& pf : pending_) {
             const ClassDesc* d = pf.comp->desc();
+            if (!pf.fields) continue;
             for (auto& [k, v] : pf.fields->as_object()) {
                 const FieldDesc* fd = d->field(k);
                 if (!fd) {
@@ -187,6 +243,73 @@ class Builder {
             }
         }
     }
+
+    // What loads but trips the game or the tools later; `check` reports it.
+    void lint() {
+        auto siblings = [&](std::span<Object* const> list, const std::string& under) {
+            std::set<std::string, std::less<>> seen;
+            for (Object* o : list)
+                if (!seen.insert(o->name()).second)
+                    p_.add(under.empty() ? "scene" : "object '" + under + "'",
+                           "two objects named '" + o->name() +
+                               "' side by side; paths to them are ambiguous");
+        };
+        siblings(scene_.roots(), "");
+        for (auto& o : scene_.objects()) siblings(o->children(), o->local_path());
+        for (auto& pf : pending_) {
+            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
+                if (!is_size_key(k) || !v.is_array()) continue;
+                for (auto& e : v.as_array())
+                    if (e.is_number() && e.as_number() < 0) {
+                        p_.add(pf.at, "field " + pf.comp->desc()->name + "." + k +
+                                          ": a size must not be negative");
+                        break;
+                    }
+            }
+            if (auto* r = dynamic_cast<Route*>(pf.comp)) {
+                if (r->points.size() == 0) p_.add(pf.at, "Route has no points");
+                if (!(r->radius > 0)) p_.add(pf.at, "Route.radius must be above 0");
+            }
+        }
+        for (auto& [at, size] : visual_sizes_)
+            for (auto& e : size->as_array())
+                if (e.is_number() && e.as_number() < 0) {
+                    p_.add(at, "visual: \"size\" must not be negative");
+                    break;
+                }
+        zones_on_start_points();
+    }
+
+    // A zone that ends, restarts, fails or slows a level must not hold a start point: the
+    // vehicle would meet it the moment it is placed.
+    void zones_on_start_points() {
+        static const std::set<std::string, std::less<>> kTags = {"Finish", "restart", "Fail0",
+                                                                 "mud", "SpeedDown"};
+        std::vector<std::pair<Object*, std::string>> starts;
+        for (auto& pf : pending_)
+            for (auto& f : pf.comp->desc()->fields) {
+                if (f.name != "Start_Position" && f.name != "player_Pos") continue;
+                for (int i = 0; i < kMaxListScan; ++i)
+                    if (Object* o = f.object_at(*pf.comp, i))
+                        starts.push_back({o, f.label + "[" + std::to_string(i) + "]"});
+            }
+        if (starts.empty()) return;
+        for (auto& o : scene_.objects()) {
+            if (!kTags.count(o->tag())) continue;
+            auto* zone = o->get<BoxZone>();
+            if (!zone) continue;
+            for (auto& [start, label] : starts)
+                if (zone->contains(start->position(), {0, 0, 0}))
+                    p_.add("object '" + o->local_path() + "'",
+                           "zone tagged \"" + o->tag() + "\" contains the start point '" +
+                               start->local_path() + "' (" + label + ")");
+        }
+    }
+
+    static bool is_size_key(std::string_view k) {
+        return k == "size" || k.ends_with("Size") || k.ends_with("_size");
+    }
+    static constexpr int kMaxListScan = 1024;
 
     // Buttons and zone events name operations: each must exist on the class it targets.
     void check_calls() {
@@ -217,7 +340,7 @@ class Builder {
     Scene& scene_;
     Problems& p_;
     std::vector<PendingFields> pending_;
-    int count_ = 0;
+    std::vector<std::pair<std::string, const Value*>> visual_sizes_;
 };
 
 std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& where,
@@ -250,27 +373,53 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
             p.add("", std::string("\"") + key + "\" must be a list");
             continue;
         }
-        for (auto& o : list->as_array()) b.object(o, nullptr, key[0] == 't', "");
+        for (std::size_t i = 0; i < list->as_array().size(); ++i)
+            b.object(list->as_array()[i], nullptr, key[0] == 't', "", i);
     }
     b.bind_all();
     b.check_calls();
+    if (problems) b.lint();
     return scene;
 }
 
 }  // namespace
 
 Value parse_json(const std::string& text, const std::string& where) {
+    ValueBuilder b;
+    bool ok = false;
     try {
-        return from_json(nlohmann::json::parse(text));
-    } catch (const nlohmann::json::parse_error& e) {
-        std::size_t line = 1, pos = std::min<std::size_t>(e.byte, text.size());
-        for (std::size_t i = 0; i + 1 < pos; ++i)
-            if (text[i] == '\n') ++line;
-        std::string msg = e.what();
-        auto cut = msg.find("]: ");
-        throw SceneError(where + ":" + std::to_string(line) + ": malformed JSON: " +
-                         (cut == std::string::npos ? msg : msg.substr(cut + 3)));
+        ok = nlohmann::json::sax_parse(text, &b);
+    } catch (const nlohmann::json::exception& e) {  // the parser reports through the handler;
+        b.error = e.what();                         // this is only a last resort
     }
+    if (ok && b.error.empty()) return std::move(b.root);
+    std::size_t pos = std::min(b.error_at, text.size());
+    if (b.error_at == 0 && b.error.starts_with("nested")) {
+        // The handler stopped the parse: find where the limit was crossed.
+        std::size_t depth = 0;
+        bool quoted = false;
+        for (pos = 0; pos < text.size(); ++pos) {
+            char c = text[pos];
+            if (quoted) {
+                if (c == '\\')
+                    ++pos;
+                else if (c == '"')
+                    quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
+                ++pos;
+                break;
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+        }
+    }
+    std::size_t line = 1;
+    for (std::size_t i = 0; i + 1 < pos && i < text.size(); ++i)
+        if (text[i] == '\n') ++line;
+    throw SceneError(where + ":" + std::to_string(line) + ": malformed JSON: " +
+                     (b.error.empty() ? std::string("unreadable") : b.error));
 }
 
 Value read_json_file(const std::filesystem::path& file) {
@@ -306,8 +455,8 @@ std::vector<std::string> read_build_order(const std::filesystem::path& scenes_di
     return names;
 }
 
-std::vector<std::string> check_scene_file(const ClassRegistry& classes,
-                                          const std::filesystem::path& file) {
+std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
+                                     const std::string& where, const std::string& expected_name) {
     std::vector<std::string> problems;
     MemoryStore store;
     Runtime::Config cfg;
@@ -315,12 +464,22 @@ std::vector<std::string> check_scene_file(const ClassRegistry& classes,
     cfg.store = &store;
     Runtime rt(cfg);
     try {
-        Value doc = read_json_file(file);
-        build(rt, doc, file.string(), 0, file.stem().string(), &problems);
+        build(rt, doc, where, 0, expected_name, &problems);
     } catch (const SceneError& e) {
         problems.push_back(e.what());
     }
     return problems;
+}
+
+std::vector<std::string> check_scene_file(const ClassRegistry& classes,
+                                          const std::filesystem::path& file) {
+    Value doc;
+    try {
+        doc = read_json_file(file);
+    } catch (const SceneError& e) {
+        return {e.what()};
+    }
+    return check_scene(classes, doc, file.string(), file.stem().string());
 }
 
 namespace {
@@ -337,10 +496,15 @@ bool is_color(const Value& v) {
     return s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
 }
 
+// The renderer reads visual numbers as floats: beyond that range they are refused here.
+bool is_float(const Value& v) {
+    return v.is_number() && std::abs(v.as_number()) <= std::numeric_limits<float>::max();
+}
+
 bool numbers(const Value& v, std::size_t n) {
     if (!v.is_array() || v.as_array().size() != n) return false;
     for (auto& e : v.as_array())
-        if (!e.is_number()) return false;
+        if (!is_float(e)) return false;
     return true;
 }
 
@@ -362,7 +526,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                 } else if (k == "color") {
                     if (!is_color(v)) out.push_back("visual: \"color\" must be \"#RRGGBB[AA]\"");
                 } else if (k == "cell" || k == "height" || k == "seed") {
-                    if (!v.is_number()) out.push_back("visual: \"" + k + "\" must be a number");
+                    if (!is_float(v)) out.push_back("visual: \"" + k + "\" must be a number");
                 } else if (k == "roads" || k == "mud" || k == "water") {
                     std::size_t n = k == "roads" ? 2 : 3;
                     bool ok = v.is_array();
@@ -388,9 +552,9 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
             } else if (k == "color" || k == "text_color" || k == "on_color") {
                 if (!is_color(v)) out.push_back("ui: \"" + k + "\" must be \"#RRGGBB[AA]\"");
             } else if (k == "text_size") {
-                if (!v.is_number()) out.push_back("ui: \"text_size\" must be a number");
+                if (!is_float(v)) out.push_back("ui: \"text_size\" must be a number");
             } else if (k == "fill_seconds") {
-                if (!v.is_number() || v.as_number() <= 0)
+                if (!is_float(v) || v.as_number() <= 0)
                     out.push_back("ui: \"fill_seconds\" must be a number above 0");
             } else if (k == "hud") {
                 if (!v.is_string() || v.as_string() != "speed")

@@ -25,7 +25,11 @@ namespace slog {
 class Runtime;
 class ClassRegistry;
 
-// Parses JSON text into a Value; throws SceneError naming `where` and the line.
+// Deeper nesting than this is refused: scene files need a tenth of it.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// Parses JSON text into a Value; throws SceneError naming `where` and the line (malformed text,
+// a number beyond the double range, nesting past kMaxJsonDepth).
 Value parse_json(const std::string& text, const std::string& where);
 Value read_json_file(const std::filesystem::path& file);
 
@@ -43,6 +47,9 @@ std::vector<std::string> read_build_order(const std::filesystem::path& scenes_di
 // Every problem of one scene file, without stopping at the first: "file: object: field: what".
 std::vector<std::string> check_scene_file(const ClassRegistry& classes,
                                           const std::filesystem::path& file);
+// The same for a parsed document; an empty `expected_name` takes any scene name.
+std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
+                                     const std::string& where, const std::string& expected_name);
 
 // Validates an object's visual data; returns problems (empty when fine).
 std::vector<std::string> check_visual(const Value& visual, const Value* ui);

@@ -42,6 +42,8 @@ void Runtime::apply_load() {
         next = load_scene_file(*this, cfg_.scenes_dir / (build_order_[index] + ".json"), index);
     } catch (const std::exception& e) {
         log_error(e.what());
+        ++failed_loads_;
+        last_failed_load_ = "scene '" + build_order_[index] + "' could not be loaded: " + e.what();
         return;
     }
     if (active_) unload(*active_);
@@ -109,6 +111,7 @@ void Runtime::object_deactivated(Object& o) {
 }
 
 void Runtime::dont_destroy_on_load(Object& o) {
+    if (o.destroyed()) return;  // it would come back to life among the survivors
     Object* root = &o;
     while (root->parent_) root = root->parent_;
     Scene& from = *root->scene_;
@@ -238,7 +241,8 @@ void Runtime::purge() {
         behaviours_dirty_ = false;
     }
     physics_.compact();
-    dying_.clear();
+    // Destroyed objects first: an unloaded scene may still own some of them (a zone destroyed
+    // and a load asked for between two frames), and freeing the scene would leave them dangling.
     for (Object* o : to_destroy_) {
         // The subtree stays owned by its scene's list; free it there.
         std::vector<Object*> subtree{o};
@@ -250,6 +254,7 @@ void Runtime::purge() {
         });
     }
     to_destroy_.clear();
+    dying_.clear();
 }
 
 }  // namespace slog

@@ -92,11 +92,10 @@ void check_header(const fs::path& path) {
 }
 
 // Checks everything before the first write, so a bad file is caught here and not mid-game.
-sqlite3* connect(const fs::path& path, StoreValues& values) {
+sqlite3* connect(const fs::path& path, StoreValues& values, const char* vfs) {
     check_header(path);
     Connection c;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
     if (rc != SQLITE_OK) fail(c.db, rc, path, "open");
     sqlite3_extended_result_codes(c.db, 1);
     // Closing after a refusal must not fold the log into the file we are about to move aside.
@@ -191,8 +190,13 @@ void sync_folder(const fs::path& path) {
 
 }  // namespace
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path,
-                                               std::function<void(const std::string&)> on_error) {
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
+                                               std::function<void(const std::string&)> on_error,
+                                               const char* vfs) {
+    // SQLite reads "" and ":memory:" as databases that vanish on close: every write would report
+    // durable and be lost. The first is refused, the second is taken as the file it names.
+    if (given.empty()) throw StoreError("store: the file name is empty");
+    fs::path path = given == ":memory:" ? fs::path(".") / given : given;
     std::error_code ec;
     if (path.has_parent_path() && !fs::create_directories(path.parent_path(), ec) && ec)
         throw StoreError("store " + quoted(path) + ": cannot create its folder: " + ec.message());
@@ -202,7 +206,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path,
     sqlite3* db = nullptr;
     std::string complaint;
     try {
-        db = connect(path, values);
+        db = connect(path, values, vfs);
     } catch (const NotAStore& bad) {
         fs::path dest = move_aside(path);
         std::string moved = "store " + quoted(path) + " was not readable (" + bad.why +
@@ -210,7 +214,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path,
         values.clear();
         existed = false;
         try {
-            db = connect(path, values);
+            db = connect(path, values, vfs);
         } catch (const NotAStore& again) {
             throw StoreError(moved + "; the fresh file is unreadable too: " + again.why);
         } catch (const StoreError& e) {

@@ -53,8 +53,10 @@ class SqliteStore final : public Store {
     // ".corrupt.1", ".corrupt.2"... never overwriting anything), `on_error` gets one message
     // naming both, and an empty store is created at `path`. Throws StoreError, naming the path,
     // if that fails or the file cannot be opened for writing at all (locked, read-only, a folder).
+    // `vfs` names the SQLite VFS to open it through (the default when null; tests inject faults).
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path,
-                                             std::function<void(const std::string&)> on_error);
+                                             std::function<void(const std::string&)> on_error,
+                                             const char* vfs = nullptr);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;

@@ -1,0 +1,51 @@
+// Scene files: the loader and `check` on any bytes, then a launch of a few frames of what loads.
+// Runs with the game's own classes, so their scene start and first frames see the file's fields.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/game_classes.h"
+#include "platform/engine/platform_classes.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/scene_file.h"
+
+namespace {
+
+const slog::ClassRegistry& classes() {
+    static slog::ClassRegistry reg = [] {
+        slog::ClassRegistry r;
+        slog::register_all_classes(r);
+        return r;
+    }();
+    return reg;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace slog;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    Value doc;
+    try {
+        doc = parse_json(text, "fuzz.json");
+    } catch (const SceneError&) {
+        return 0;
+    }
+    if (!check_scene(classes(), doc, "fuzz.json", "").empty()) return 0;
+    MemoryStore store;
+    Runtime::Config cfg;
+    cfg.classes = &classes();
+    cfg.store = &store;
+    // The real scenes, for a load the game asks for; the fuzzed scene is index 0.
+    cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";
+    Runtime rt(cfg);
+    std::unique_ptr<Scene> scene;
+    try {
+        scene = build_scene(rt, doc, "fuzz.json", 0);
+    } catch (const SceneError&) {
+        __builtin_trap();  // `check` passed it: the loader must take it too
+    }
+    rt.activate_scene(std::move(scene));
+    for (int i = 0; i < 5; ++i) rt.step(16667);
+    return 0;
+}

@@ -18,14 +18,16 @@ from scenes.mission import build_sample_scene  # noqa: E402
 from scenes.mode_selection import build_mode_selection  # noqa: E402
 from scenes.parking import build_parking_scene  # noqa: E402
 from scenes.splash import build_splash  # noqa: E402
+from scenes.trailer import build_trailer_scene  # noqa: E402
 
-BUILD_ORDER = ["Splash", "MainMenu", "Garage", "Mode Selection", "SampleScene", "ParkingMode"]
+BUILD_ORDER = ["Splash", "MainMenu", "Garage", "Mode Selection", "SampleScene", "ParkingMode",
+               "TrailerMission"]
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     docs = [build_splash(), build_main_menu(), build_garage(), build_mode_selection(),
-            build_sample_scene(), build_parking_scene()]
+            build_sample_scene(), build_parking_scene(), build_trailer_scene()]
     for d in docs:
         print(d.write())
     with open(os.path.join(OUT, "build_order.txt"), "w") as f:

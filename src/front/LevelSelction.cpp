@@ -28,6 +28,7 @@ void LevelSelectionScreen::describe_screen(ClassBuilder<T>& b, const char* loadi
 
 void LevelSelction::describe(ClassBuilder<LevelSelction>& b) {
     describe_screen(b, "loadingPanel");
+    b.field("scene", &LevelSelction::scene);
 }
 void LevelSelction1::describe(ClassBuilder<LevelSelction1>& b) {
     describe_screen(b, "loadingPanel1");
@@ -88,7 +89,7 @@ Seq LevelSelectionScreen::GamePlayScene() {
     } else {
         co_await wait(0.5);
     }
-    rt.load_scene(mode().scene);
+    rt.load_scene(gameplay_scene());
 }
 
 void LevelSelectionScreen::Bck() {

@@ -34,6 +34,8 @@ class LevelSelectionScreen : public Behaviour {
 
   protected:
     virtual const LevelScreenMode& mode() const = 0;
+    // The scene a chosen level plays in.
+    virtual std::string_view gameplay_scene() const { return mode().scene; }
     template <class T>
     static void describe_screen(ClassBuilder<T>& b, const char* loading_field);
 };
@@ -43,9 +45,14 @@ class LevelSelction : public Cloneable<LevelSelction, LevelSelectionScreen> {
   public:
     static void describe(ClassBuilder<LevelSelction>& b);
     static const LevelScreenMode kMode;
+    // Set in the scene: the trailer missions' panel plays the same levels in "TrailerMission".
+    std::string scene;
 
   protected:
     const LevelScreenMode& mode() const override { return kMode; }
+    std::string_view gameplay_scene() const override {
+        return scene.empty() ? kMode.scene : std::string_view(scene);
+    }
 };
 
 // Parking levels: keys "Level0" + n, scene "ParkingMode".

@@ -41,7 +41,10 @@ void PlayerJeep::Stuck() {
     body().set_drag(kStuck);
 }
 
+// A vehicle with no mission controller (the trailer levels) reacts to no zone: its levels end
+// through their own events.
 void PlayerJeep::on_trigger_enter(Object& zone) {
+    if (!game.present()) return;
     GamePlay1& g = *game;
     Runtime& rt = runtime();
     const std::string& tag = zone.tag();
@@ -90,6 +93,7 @@ void PlayerJeep::on_trigger_enter(Object& zone) {
 }
 
 void PlayerJeep::on_trigger_stay(Object& zone) {
+    if (!game.present()) return;
     const std::string& tag = zone.tag();
     if (tag == "Splash") {
         GamePlay1& g = *game;
@@ -104,6 +108,7 @@ void PlayerJeep::on_trigger_stay(Object& zone) {
 }
 
 void PlayerJeep::on_trigger_exit(Object& zone) {
+    if (!game.present()) return;
     start_sequence(left_zone(zone.tag()), "OnTriggerExit");
 }
 

@@ -4,6 +4,7 @@
 #include "front/register.h"
 #include "mission/register.h"
 #include "parking/register.h"
+#include "parking/register_trailer.h"
 #include "platform/engine/runtime.h"
 #include "progress/carried.h"
 #include "progress/launch.h"
@@ -14,6 +15,7 @@ void register_game_classes(ClassRegistry& reg) {
     register_front_classes(reg);
     register_mission_classes(reg);
     register_parking_classes(reg);
+    register_trailer_classes(reg);
     register_ads_classes(reg);
 }
 

@@ -81,7 +81,8 @@ TEST(Splash, WithMusicOffTheLevelLeavesItAlone) {
 TEST(Scenes, EveryBuildIndexLoadsWithoutErrors) {
     Game g;
     const std::vector<std::string> order = {"Splash",         "MainMenu",    "Garage",
-                                            "Mode Selection", "SampleScene", "ParkingMode"};
+                                            "Mode Selection", "SampleScene", "ParkingMode",
+                                            "TrailerMission"};
     EXPECT_EQ(g.rt->build_order(), order);
     for (int i = 0; i < static_cast<int>(order.size()); ++i) {
         g.rt->load_scene(i);

@@ -1,5 +1,6 @@
-"""The scene "Mode Selection": two mode buttons leading to the mission and parking level
-selections, which are panels of this scene with their own controllers."""
+"""The scene "Mode Selection": three mode buttons leading to the mission, parking and trailer
+level selections, which are panels of this scene with their own controllers. The trailer
+missions' panel is the missions' design playing the same levels in "TrailerMission"."""
 from scenes.common import *  # noqa: F401,F403
 
 PARKING_LEVELS = 10
@@ -45,6 +46,7 @@ def build_mode_selection():
     # The controllers sit on objects active from the start; only their panels are hidden.
     mission = doc.root("MissionSelection", visual=shape("none"))
     parking = doc.root("ParkingSelection", visual=shape("none"))
+    trailer = doc.root("TrailerSelection", visual=shape("none"))
     # The ad facade works at its scene's start: one interstitial as the player arrives from the
     # garage. On a level panel it would fire again as the list opens, a second before the
     # press's own interstitial, and the scene would start without naming its facade.
@@ -58,20 +60,27 @@ def build_mode_selection():
                                                     "LevelSelction", LEVELS, "#3c6e2f")
     pp, pbuttons, pload, pcap, pcoins = level_panel(cv, "ParkingPanel", "PARKING", parking,
                                                     "LevelSelction1", PARKING_LEVELS, "#35506e")
-    mb = button(modes, "MissionModeBtn", "MISSIONS", 0.5, 0.5, -230, 10, 400, 220,
+    tp, tbuttons, tload, tcap, tcoins = level_panel(cv, "TrailerPanel", "TRAILER MISSIONS",
+                                                    trailer, "LevelSelction", LEVELS, "#7a5230")
+    mb = button(modes, "MissionModeBtn", "MISSIONS", 0.5, 0.5, -400, 10, 370, 220,
                 [set_active(mp, True), set_active(modes, False)], color="#3c6e2f", text_size=44)
     mb.tag = "MissionMode"
-    pb = button(modes, "ParkingModeBtn", "PARKING", 0.5, 0.5, 230, 10, 400, 220,
+    pb = button(modes, "ParkingModeBtn", "PARKING", 0.5, 0.5, 0, 10, 370, 220,
                 [set_active(pp, True), set_active(modes, False)], color="#35506e", text_size=44)
     pb.tag = "ParkingMode"
+    tb = button(modes, "TrailerModeBtn", "Trailer missions", 0.5, 0.5, 400, 10, 370, 220,
+                [set_active(tp, True), set_active(modes, False)], color="#7a5230", text_size=36)
+    tb.tag = "TrailerMode"
     button(modes, "BackBtn", "BACK", 0, 1, 110, -60, 180, 64,
            [call(mission, "Bck", cls="LevelSelction")], color="#6e3535")
     # Each screen's loading panel covers the whole canvas, so it sits after the panels.
-    cv.children.remove(mload)
-    cv.children.remove(pload)
-    cv.children += [mload, pload]
+    for load in (mload, pload, tload):
+        cv.children.remove(load)
+    cv.children += [mload, pload, tload]
     mission.add("LevelSelction", LevelButton=mbuttons, loadingPanel=mload, textobject=mcap,
                 totalCoins=mcoins)
+    trailer.add("LevelSelction", LevelButton=tbuttons, loadingPanel=tload, textobject=tcap,
+                totalCoins=tcoins, scene="TrailerMission")
     parking.add("LevelSelction1", LevelButton=pbuttons, loadingPanel1=pload, textobject=pcap,
                 totalCoins=pcoins)
     return doc

@@ -103,6 +103,12 @@ class App {
     void attach(Runner& runner) { runner_ = &runner; }
 
     void draw(Runtime& rt) {
+        lay_out(rt);
+        present();
+    }
+
+    // The view of this frame: what a click hits, what the engine sounds like.
+    void lay_out(Runtime& rt) {
         if (Object* v = find_player_vehicle(rt)) {
             auto* vc = v->get<VehicleController>();
             auto* src = v->get<AudioSource>();
@@ -112,6 +118,11 @@ class App {
         int w = 0, h = 0;
         window_.size(&w, &h);
         view_.build(rt, w, h, held());
+    }
+
+    void present() {
+        int w = 0, h = 0;
+        window_.size(&w, &h);
         renderer_.draw(view_.frame(), w, h);
     }
 
@@ -246,8 +257,14 @@ class App {
         int64_t now = runner.clock_us();
         if (script_keys_) apply_drive(runner.runtime(), ev, (now - keys_at_) * 1e-6f);
         keys_at_ = now;
-        draw(runner.runtime());
-        window_.swap();
+        // Every frame is laid out (clicks and keys meet this frame's screen), but a script's
+        // frames are drawn at two per second: software GL would otherwise spend most of a
+        // window tour drawing frames nobody looks at. Screenshots always draw.
+        lay_out(runner.runtime());
+        if (++script_frames_ % kScriptDrawEvery == 0) {
+            present();
+            window_.swap();
+        }
     }
 
     bool intercept(Runner& runner, const Command& c) {
@@ -520,6 +537,8 @@ class App {
     float tilt_ = 0;
     bool horn_held_ = false;
     std::vector<const void*> key_worked_, held_;
+    static constexpr int kScriptDrawEvery = 30;
+    int64_t script_frames_ = 0;
     bool script_keys_ = false;  // the script holds driving keys down
     int64_t keys_at_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/kit/kit.h"
 
@@ -9,6 +10,7 @@ namespace slog {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr float kBrake = 3;  // m/s² the autopilot plans to shed before a bend
 
 float wrap(float a) {
     while (a > kPi) a -= 2 * kPi;
@@ -70,7 +72,15 @@ bool Autopilot::step(Runtime& rt) {
     const Route& route = *route_->get<Route>();
     auto& pts = route.points.items();
     Vec3 pos = car.position();
-    while (next_ < pts.size() && flat_distance(pos, pts[next_]) <= route.radius) ++next_;
+    // A point counts as reached within the route's radius, or once the truck has gone past it
+    // on its way along the next leg (cutting a corner, it may pass a little wide).
+    auto passed = [&](std::size_t i) {
+        if (i + 1 >= pts.size()) return false;
+        Vec3 to = pos - pts[i], leg = pts[i + 1] - pts[i];
+        return to.x * leg.x + to.z * leg.z > 0 && flat_distance(pos, pts[i]) <= 3 * route.radius;
+    };
+    while (next_ < pts.size() && (flat_distance(pos, pts[next_]) <= route.radius || passed(next_)))
+        ++next_;
     if (next_ >= pts.size()) {
         state_ = State::Arrived;
         in.throttle = in.steer = 0;
@@ -81,34 +91,66 @@ bool Autopilot::step(Runtime& rt) {
 
     auto& vc = *car.get<VehicleController>();
     Vec3 fwd = car.forward();
-    Vec3 goal = pts[next_];
-    float angle = wrap(heading(goal - pos) - heading(fwd));
-    float dist = flat_distance(pos, goal);
     auto* body = car.get<RigidBody>();
     float speed = body ? dot(body->velocity, fwd) : 0.0f;
+    float wheel_base = body ? body->wheel_base : 3.7f;
 
-    // Full lock beyond about 30 degrees off.
-    float steer = std::clamp(angle / 0.5f, -1.0f, 1.0f);
+    // The way ahead as a line: from where the truck stands on the leg it is driving, through
+    // the points still to come.
+    Vec3 from = next_ > 0 ? pts[next_ - 1] : pos;
+    Vec3 leg = pts[next_] - from;
+    float leg_len = std::hypot(leg.x, leg.z);
+    float along = 0;
+    if (leg_len > 1e-3f)
+        along = std::clamp(((pos.x - from.x) * leg.x + (pos.z - from.z) * leg.z) / leg_len, 0.0f,
+                           leg_len);
+    std::vector<Vec3> way;
+    way.push_back(leg_len > 1e-3f ? from + leg * (along / leg_len) : pos);
+    for (std::size_t i = next_; i < pts.size(); ++i) way.push_back(pts[i]);
+
+    // Pure pursuit: steer onto the arc through a point a little way along the line, so the
+    // truck starts each turn before its corner instead of overshooting toward a point.
+    float look = std::clamp(4.0f + 0.6f * std::abs(speed), 6.0f, 14.0f);
+    Vec3 target = way.back();
+    for (std::size_t i = 0; i + 1 < way.size(); ++i) {
+        float d = flat_distance(way[i], way[i + 1]);
+        if (d >= look) {
+            target = way[i] + (way[i + 1] - way[i]) * (look / std::max(d, 1e-3f));
+            break;
+        }
+        look -= d;
+    }
+    float angle = wrap(heading(target - pos) - heading(fwd));
+    float reach = std::max(flat_distance(pos, target), 1.0f);
+    float wheel = std::atan(wheel_base * 2 * std::sin(angle) / reach);
+    float steer = std::clamp(wheel / std::max(vc.lock_at(speed), 0.05f), -1.0f, 1.0f);
     // A point inside the turning circle cannot be reached by turning toward it: straighten out
     // and come back round instead of circling it for ever.
-    float turn_radius = std::max(std::abs(speed), 4.0f) / std::max(vc.turn_rate, 0.1f);
+    float turn_radius = vc.turn_radius(speed);
     Vec3 right{fwd.z, 0, -fwd.x};
     float side = angle >= 0 ? 1.0f : -1.0f;
     Vec3 centre = pos + right * (side * turn_radius);
-    if (std::abs(angle) > 0.3f && flat_distance(centre, goal) < turn_radius * 0.95f) steer = 0;
+    bool last = flat_distance(target, pts.back()) < 1e-3f;
+    if (last && std::abs(angle) > 0.3f && flat_distance(centre, target) < turn_radius * 0.95f)
+        steer = 0;
 
-    // Slow down for the turn being made and, when close, for the corner at the next point.
-    float turn = std::abs(angle);
-    if (next_ + 1 < pts.size()) {
-        Vec3 a = goal - (next_ > 0 ? pts[next_ - 1] : pos), b = pts[next_ + 1] - goal;
-        float corner = std::abs(wrap(heading(b) - heading(a)));
-        float near = std::clamp(1.0f - (dist - route.radius) / 20.0f, 0.0f, 1.0f);
-        turn = std::max(turn, corner * near);
+    // Slow enough for the arc being driven now, which the lock narrows with speed, and for
+    // every bend ahead while the brakes can still reach it: a bend of angle a between legs of
+    // length l1 and l2 is about a turn of radius (l1 + l2) / 2 / a.
+    float arc = reach / std::max(2 * std::abs(std::sin(angle)), 1e-3f);
+    float wanted = std::min(vc.max_speed, std::max(2.0f, vc.top_speed_for_turn(arc)));
+    float ahead = 0;
+    for (std::size_t i = 1; i + 1 < way.size() && ahead < 60; ++i) {
+        float l1 = flat_distance(way[i - 1], way[i]), l2 = flat_distance(way[i], way[i + 1]);
+        ahead += l1;
+        float bend = std::abs(wrap(heading(way[i + 1] - way[i]) - heading(way[i] - way[i - 1])));
+        if (bend < 0.05f || l2 < 1e-3f) continue;
+        float v = std::max(2.0f, vc.top_speed_for_turn((l1 + l2) * 0.5f / bend));
+        wanted = std::min(wanted, std::sqrt(v * v + 2 * kBrake * ahead));
     }
-    float wanted = turn > 1.0f ? 5.0f : turn > 0.5f ? 8.0f : turn > 0.25f ? 11.0f : vc.max_speed;
     in.steer = steer;
     in.throttle = speed < wanted ? 1.0f : 0.0f;
-    in.brake = speed > wanted + 2.0f;
+    in.brake = speed > wanted + 1.0f;
     return true;
 }
 

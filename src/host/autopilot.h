@@ -1,7 +1,9 @@
 #pragma once
 // Drives the active player vehicle along the active level's route through the vehicle kit's
-// inputs, as a steady player would: steer toward the next point, full throttle on the straights,
-// slower into sharp turns, brake at the end. Deterministic: the same state gives the same input.
+// inputs, as a steady player would: follow the line a little way ahead (pure pursuit, so turns
+// begin before their corners), full throttle on the straights, slow enough for each bend that the
+// speed-narrowed lock still takes it, brake at the end. Deterministic: the same state gives the
+// same input.
 #include <cstddef>
 
 #include "platform/engine/runtime.h"

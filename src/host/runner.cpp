@@ -225,6 +225,19 @@ std::optional<std::string> Runner::check(const Condition& c) const {
             if (d <= c.number) return std::nullopt;
             return "distance " + fmt_num(d);
         }
+        case K::OnGround: {
+            Object& o = resolve(c.target);
+            auto* b = o.get<RigidBody>();
+            if (!b) fail(2, o.path() + " has no RigidBody");
+            if (!b->wheeled) fail(2, o.path() + " is not a wheeled vehicle");
+            int on = b->wheels_on_ground();
+            bool inside = rt_->physics().inside_world(o.position());
+            if (on >= 3 && inside && b->up.y > 0.5f) return std::nullopt;
+            Vec3 p = o.position();
+            return std::to_string(on) + " wheels on the ground" +
+                   (inside ? "" : ", outside the world") + (b->up.y > 0.5f ? "" : ", upset") +
+                   " at " + fmt_num(p.x) + " " + fmt_num(p.y) + " " + fmt_num(p.z);
+        }
         case K::Trace:
             for (auto& l : lines_)
                 if (l.find(c.text) != std::string::npos) return std::nullopt;

@@ -176,6 +176,9 @@ Condition parse_condition(std::string_view text, int line) {
         c.target2 = p.word("second target");
         c.number = p.number("distance");
         if (c.number < 0) p.fail("distance must not be negative");
+    } else if (kind == "on-ground") {
+        c.kind = K::OnGround;
+        c.target = p.word("target");
     } else if (kind == "layout") {
         c.kind = K::Layout;
     } else if (kind == "trace" || kind == "no-trace") {
@@ -185,8 +188,8 @@ Condition parse_condition(std::string_view text, int line) {
         return c;
     } else {
         p.fail("unknown condition '" + kind +
-               "' (scene, active, store, text, timescale, volume, drag, near, trace, no-trace, "
-               "layout)");
+               "' (scene, active, store, text, timescale, volume, drag, near, on-ground, trace, "
+               "no-trace, layout)");
     }
     p.end();
     return c;

@@ -26,6 +26,7 @@ struct Condition {
         Volume,
         Drag,
         Near,
+        OnGround,
         Trace,
         NoTrace,
         Layout,  // window only: every pressable button on screen and uncovered

@@ -6,6 +6,7 @@ namespace slog::test {
 namespace {
 
 constexpr float kDeg = 3.14159265f / 180;
+constexpr float kRoll = 0.15f;  // throttle that keeps the rig rolling through a turn
 
 // Drives the truck with the given input for `seconds`, checking the coupling every frame.
 float drive(Haul& h, float throttle, float steer, double seconds) {
@@ -30,22 +31,31 @@ TEST(TrailerHitch, FollowsCoupledStraightAndCutsInsideATurn) {
     Vec3 d = h.truck().position() - h.trailer().position();
     EXPECT_NEAR(dot(d, ahead), 3.4f + 3.2f, 1e-2);
 
-    // A steady left turn at rolling speed: the trailer swings out of line toward the turn's
-    // centre.
-    h.rt->input().throttle = 0;
-    EXPECT_LT(drive(h, 0, -1, 6), 1e-3);
+    // A steady left turn on a light throttle (released, the truck would stop within a few
+    // seconds): the trailer swings out of line toward the turn's centre.
+    drive(h, 0, 0, 3);  // coasting down to rolling speed first, so the lap is a circle
+    EXPECT_LT(drive(h, kRoll, -1, 6), 1e-3);
     float swing = h.hitch().angle();
     EXPECT_GT(swing, 5 * kDeg);  // positive: its heading lags the truck's
     EXPECT_LT(swing, 60 * kDeg);
     EXPECT_FALSE(h.hitch().jackknifed());
     // One more lap: the trailer's axle runs a tighter circle than the truck.
     std::vector<Vec3> truck_path, axle_path;
-    for (int i = 0; i < 330; ++i) {
-        drive(h, 0, -1, 1.0 / 60);
+    // A whole lap by the truck's heading, so the paths' centre is the turn's.
+    auto yaw = [&] { return std::atan2(h.truck().forward().x, h.truck().forward().z); };
+    float turned = 0, last = yaw();
+    for (int i = 0; i < 60 * 30 && std::abs(turned) < 2 * 3.14159265f; ++i) {
+        drive(h, kRoll, -1, 1.0 / 60);
+        float now = yaw(), step = now - last;
+        if (step > 3.14159265f) step -= 2 * 3.14159265f;
+        if (step < -3.14159265f) step += 2 * 3.14159265f;
+        turned += step;
+        last = now;
         truck_path.push_back(h.truck().position());
         const Object& t = h.trailer();
         axle_path.push_back(t.position() + t.rotation().rotate({0, 0, h.hitch().axle}));
     }
+    ASSERT_GE(std::abs(turned), 2 * 3.14159265f);  // the truck kept turning
     Vec3 c{};
     for (Vec3 p : truck_path) c += p * (1.0f / truck_path.size());
     float truck_r = 0, axle_r = 0;
@@ -61,6 +71,7 @@ TEST(TrailerHitch, ReversingFoldsItUntilItLocksAndPullingAwayStraightensIt) {
     Haul h;
     h.play(4);
     drive(h, 1, 0, 2);
+    drive(h, -1, 0, 1.5);     // reverse gear brakes the rolling truck to a stop first
     drive(h, -1, 0.3f, 1.5);  // backing with a little lock: the trailer runs away to one side
     drive(h, -1, 0, 12);
     EXPECT_NEAR(std::abs(h.hitch().angle()), 70 * kDeg, 0.5 * kDeg);

@@ -247,7 +247,7 @@ TEST(SceneViewWorld, TerrainIsGeneratedOnceFromItsParameters) {
     EXPECT_EQ(t->surface[at(-4, 20)], gfx::kMud);
     EXPECT_EQ(t->surface[at(60, -4)], gfx::kWater);
     EXPECT_LT(t->heights[at(60, -4)], 0);
-    EXPECT_EQ(t->heights[at(-100, -60)], 0);  // edges come down to the flat between areas
+    EXPECT_GT(t->heights[at(-100, -60)], 5);  // the edge rises into a bank: the world's end
 
     // The road strip lies along the road line.
     bool strip = std::any_of(f.instances.begin(), f.instances.end(), [](auto& in) {

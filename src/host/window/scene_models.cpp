@@ -30,7 +30,6 @@ void SceneView::emit_object(Entry& e, Runtime& rt) {
     }
     gfx::Vec3 pos = g(e.obj->position());
     gfx::Quat rot = g(e.obj->rotation());
-    pos.y += e.ground;
     const gfx::Vec3 s = e.size;
     gfx::Rgba c = e.color;
     // A lamp shows the colour its light shines in.

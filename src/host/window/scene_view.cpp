@@ -129,17 +129,6 @@ void SceneView::rebuild(Runtime& rt) {
             ++it;
         }
     }
-    // Scenery placed at ground level stands on the hills; the uphill side sinks in.
-    for (Entry& e : entries_) {
-        if (!e.snaps) continue;
-        gfx::Vec3 p = g(e.obj->position());
-        if (p.y > 0.5f) continue;
-        float hx = e.size.x * 0.4f, hz = e.size.z * 0.4f;
-        float lo = terrain_height(p.x, p.z);
-        for (auto [dx, dz] : {std::pair{-hx, -hz}, {hx, -hz}, {-hx, hz}, {hx, hz}})
-            lo = std::min(lo, terrain_height(p.x + dx, p.z + dz));
-        e.ground = lo > 0.05f ? lo - 0.1f : 0;
-    }
     for (const Kept& k : kept) {
         for (Entry& e : entries_)
             if (e.life == k.life) e.anim_since = k.since, e.travel = k.travel;
@@ -207,7 +196,6 @@ void SceneView::add_entry(Object& o, const Value* vis) {
     e.vehicle = o.get<VehicleController>();
     e.light = o.get<Light>();
     e.anim = o.get<Animator>();
-    e.snaps = kind == Kind::Tree || kind == Kind::Rock || kind == Kind::Building;
     e.variety = place_hash(g(o.position()), static_cast<uint32_t>(kind));
 
     if (kind == Kind::Terrain) {

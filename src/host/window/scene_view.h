@@ -26,6 +26,7 @@ class Animator;
 class UIText;
 class Button;
 class VehicleController;
+struct HeightField;
 
 // An on-screen driving control (`control` in a scene's UI data).
 enum class DriveControl : uint8_t { None, Gas, Brake, Left, Right, Wheel, Handbrake };
@@ -108,7 +109,6 @@ class SceneView {
     // What the SDK stand-ins show on top of the game: banners, a full-screen ad, the consent
     // form, as a player sees test ads.
     void emit_ads(Runtime& rt, int w, int h);
-    float terrain_height(float x, float z) const;
     TerrainData& terrain_for(Object& o, const Value* visual, gfx::Vec3 size);
 
     gfx::RenderFrame frame_;
@@ -125,7 +125,7 @@ class SceneView {
     std::vector<CameraEntry> cameras_;
     std::vector<std::shared_ptr<const Life>> lives_;  // every cached object, for staleness
     // Generated terrains by their parameters, so a level restart reuses them.
-    std::unordered_map<std::string, std::unique_ptr<TerrainData>> terrains_;
+    std::unordered_map<const HeightField*, std::unique_ptr<TerrainData>> terrains_;
     std::vector<TerrainData*> live_terrains_;
     uint64_t runtime_id_ = 0;
     const void* scene_ = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/engine/value.h"
 #include "platform/kit/kit.h"
+#include "platform/terrain/terrain.h"
 
 namespace slog {
 namespace sv {
@@ -177,8 +178,6 @@ struct SceneView::Entry {
     Light* light = nullptr;
     Animator* anim = nullptr;
     TerrainData* terrain = nullptr;
-    float ground = 0;  // lift onto the terrain (static scenery standing at y 0)
-    bool snaps = false;
     float variety = 0;  // 0..1, stable per placement
     // Motion-driven animation: wheels of vehicles without a controller, walkers' legs.
     bool has_last = false;
@@ -225,23 +224,11 @@ struct SceneView::CameraEntry {
 };
 
 struct SceneView::TerrainData {
+    std::shared_ptr<const HeightField> field;  // what the physics drives on
     gfx::Terrain terrain;
     std::vector<gfx::Instance> decals;  // road strips, mud and water discs
     gfx::Vec3 min, max;
     bool used = false;
-
-    float height_at(float x, float z) const {
-        const gfx::Terrain& t = terrain;
-        float fx = (x - t.origin.x) / t.cell, fz = (z - t.origin.z) / t.cell;
-        if (fx < 0 || fz < 0 || fx > t.nx - 1 || fz > t.nz - 1) return 0;
-        int i = std::min(static_cast<int>(fx), t.nx - 2),
-            k = std::min(static_cast<int>(fz), t.nz - 2);
-        float tx = fx - i, tz = fz - k;
-        auto h = [&](int a, int b) { return t.heights[static_cast<std::size_t>(b) * t.nx + a]; };
-        float h0 = h(i, k) + (h(i + 1, k) - h(i, k)) * tx;
-        float h1 = h(i, k + 1) + (h(i + 1, k + 1) - h(i, k + 1)) * tx;
-        return t.origin.y + h0 + (h1 - h0) * tz;
-    }
 };
 
 }  // namespace slog

@@ -90,6 +90,7 @@ void Object::set_active(bool on) {
     active_self_ = on;
     if (!live_ || destroyed()) return;
     if (rt_->tracing()) rt_->trace("active", path() + " " + fmt_bool(on));
+    rt_->physics().world_changed();
     std::vector<Object*> changed;
     refresh_active(parent_ ? parent_->active_ : true, changed);
     for (Object* o : changed) {

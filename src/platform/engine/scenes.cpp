@@ -70,6 +70,7 @@ void Runtime::activate_scene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::make_live(Object& root) {
+    physics_.world_changed();
     // Depth-first, parents before children: the file order of a scene.
     std::vector<Object*> order;
     std::vector<Object*> stack{&root};
@@ -212,6 +213,7 @@ void Runtime::destroy(Object& o) {
 }
 
 void Runtime::kill(Object& o, bool traced) {
+    physics_.world_changed();
     // Children first lose their life with the parent; nothing sees a half-destroyed object.
     std::vector<Object*> subtree{&o};
     for (std::size_t i = 0; i < subtree.size(); ++i)

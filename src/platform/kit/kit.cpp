@@ -41,29 +41,122 @@ float VehicleController::speed() const {
     return body ? body->velocity.length() : 0.0f;
 }
 
+namespace {
+
+constexpr float kLockFade = 6;     // m/s at which the lock has narrowed to half
+constexpr float kRolling = 0.5f;   // m/s² of rolling resistance
+constexpr float kEngineBrake = 1;  // 1/s: a released throttle sheds this share of speed a second
+constexpr float kBrakeDecel = 8;   // m/s² with the brake pedal down
+constexpr float kHoldDrag = 3;     // from this drag up the wheels lock
+
+Route* active_route(Runtime& rt) {
+    Scene* s = rt.active_scene();
+    if (!s) return nullptr;
+    for (auto& o : s->objects())
+        if (o->active() && !o->destroyed())
+            if (auto* r = o->get<Route>()) return r;
+    return nullptr;
+}
+
+}  // namespace
+
+float VehicleController::lock_at(float speed) const {
+    return kFullLock / (1 + std::abs(speed) / kLockFade);
+}
+
+float VehicleController::turn_radius(float speed) const {
+    auto* body = object().get<RigidBody>();
+    float base = body ? body->wheel_base : 3.7f;
+    return base / std::tan(lock_at(speed));
+}
+
+float VehicleController::top_speed_for_turn(float radius) const {
+    auto* body = object().get<RigidBody>();
+    float base = body ? body->wheel_base : 3.7f;
+    float lock = std::atan(base / std::max(radius, 1e-3f));
+    return lock >= kFullLock ? 0.0f : kLockFade * (kFullLock / lock - 1);
+}
+
+void VehicleController::awake() {
+    if (auto* body = object().get<RigidBody>()) body->wheeled = true;
+}
+
 void VehicleController::fixed_update() {
     auto* body = object().get<RigidBody>();
     if (!body) return;
+    body->wheeled = true;
     Runtime& rt = runtime();
     const Input& in = rt.input();
     throttle = can_control ? std::clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
     steer = can_control ? std::clamp(in.steer, -1.0f, 1.0f) : 0.0f;
     float dt = rt.fixed_delta_time();
     Object& o = object();
-    Vec3 fwd = o.forward();
-    float v = dot(body->velocity, fwd);
-    // Turning needs rolling: the rate grows with speed up to walking pace.
-    float grip = std::clamp(std::abs(v) / 4.0f, 0.0f, 1.0f) * (v < 0 ? -1.0f : 1.0f);
-    float yaw = steer * turn_rate * grip * dt;
-    if (yaw != 0) {
-        o.set_rotation(Quat::yaw(yaw) * o.rotation());
-        fwd = o.forward();
+    float v = dot(body->velocity, o.forward());
+    float wanted = steer * lock_at(v);
+    steer_angle_ += std::clamp(wanted - steer_angle_, -turn_rate * dt, turn_rate * dt);
+
+    // The engine pulls hardest from standstill and has nothing left at top speed; pushing
+    // against the way the truck rolls brakes it first.
+    auto pull = [&](float u) { return std::max(0.0f, 1 - u * u * u); };
+    float force = 0, brake = 0;
+    float m = body->mass;
+    if (throttle > 0) {
+        if (v < -0.5f)
+            brake = kBrakeDecel * throttle;
+        else
+            force = throttle * m * acceleration * pull(std::max(v, 0.0f) / max_speed);
+    } else if (throttle < 0) {
+        float top = max_speed * 0.4f;
+        if (v > 0.5f)
+            brake = kBrakeDecel * -throttle;
+        else
+            force = throttle * m * acceleration * pull(std::max(-v, 0.0f) / top);
     }
-    if (in.brake && can_control) v *= std::max(0.0f, 1.0f - 4.0f * dt);
-    v += throttle * acceleration * dt;
-    v = std::clamp(v, -max_speed * 0.4f, max_speed);
-    body->velocity = fwd * v;  // trucks do not drift
-    wheel_spin += v * dt / 0.5f;
+    if (in.brake && can_control) brake = std::max(brake, kBrakeDecel), force = 0;
+    if (force == 0 && brake == 0) {
+        brake = kRolling + kEngineBrake * std::abs(v);  // coasting
+    } else if (force != 0 && std::abs(v) > 0.3f) {
+        float roll = m * kRolling * (v > 0 ? 1.0f : -1.0f);
+        force = force > 0 ? std::max(force - roll, 1e-3f) : std::min(force - roll, -1e-3f);
+    }
+    body->drive.engine_force = force;
+    body->drive.brake = brake;
+    body->drive.hold = body->drag() >= kHoldDrag;
+    body->drive.steer = steer_angle_;
+    wheel_spin += v * dt / std::max(body->wheel_radius, 0.1f);
+
+    // Upset or stuck: set back on the route after a while.
+    bool upset = body->up.y < 0.3f;
+    bool stuck = body->wheels_on_ground() == 0 && body->velocity.length() < 1.0f;
+    auto ground = rt.physics().ground_height(o.position().x, o.position().z);
+    bool under = ground && o.position().y < *ground - 1.5f;
+    upset_time_ = upset || stuck || under ? upset_time_ + dt : 0;
+    if (upset_time_ >= kRecoverAfter) recover();
+}
+
+void VehicleController::recover() {
+    Runtime& rt = runtime();
+    Object& o = object();
+    Vec3 at = o.position();
+    Vec3 fwd = o.forward();
+    float yaw = std::atan2(fwd.x, fwd.z);
+    if (Route* r = active_route(rt); r && r->points.size() > 0) {
+        auto& pts = r->points.items();
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            if (distance(pts[i], at) < distance(pts[best], at)) best = i;
+        at = pts[best];
+        Vec3 d = best + 1 < pts.size() ? pts[best + 1] - pts[best]
+                 : best > 0            ? pts[best] - pts[best - 1]
+                                       : fwd;
+        yaw = std::atan2(d.x, d.z);
+    }
+    if (auto g = rt.physics().ground_height(at.x, at.z)) at.y = *g;
+    if (auto* body = o.get<RigidBody>()) body->velocity = {};
+    o.set_position(at);
+    o.set_rotation(Quat::yaw(yaw));
+    steer_angle_ = 0;
+    upset_time_ = 0;
 }
 
 // ---- ChaseCamera -------------------------------------------------------------------------

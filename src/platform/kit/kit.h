@@ -18,18 +18,37 @@ struct KitState {
 void set_control_mode(Runtime& rt, ControlMode m);  // traced
 ControlMode control_mode(Runtime& rt);
 
-// Throttle and steering move the truck; the rigid body's drag slows it.
+// Drives its object's rigid body as a four-wheeled truck: throttle through an engine force
+// curve, steering with a lock that narrows with speed, brakes, and engine braking that stops a
+// released truck in a few seconds. The rigid body's drag is the game's brake on top; from drag
+// 3 up the wheels lock as well. A truck on its side or roof, or stuck with no wheel on the
+// ground, for 3 s is set back upright on the nearest point of the level's route.
 class VehicleController : public Cloneable<VehicleController, Behaviour> {
   public:
     static void describe(ClassBuilder<VehicleController>& b);
-    float acceleration = 6;         // m/s² at full throttle
-    float max_speed = 16;           // m/s
-    float turn_rate = 1.2f;         // rad/s at full lock and speed
+    float acceleration = 6;         // m/s² at full throttle from standstill
+    float max_speed = 16;           // m/s, where the engine has nothing left
+    float turn_rate = 1.2f;         // rad/s the front wheels turn toward the wanted lock
     bool can_control = true;        // false: input is ignored
     float throttle = 0, steer = 0;  // last applied input
     float speed() const;
     float wheel_spin = 0;  // radians, for drawing
+    // Front wheel angle at full lock at `speed`, and the radius of that turn.
+    float lock_at(float speed) const;
+    float turn_radius(float speed) const;
+    // The highest speed at which a turn of `radius` can still be taken (0: not even at rest).
+    float top_speed_for_turn(float radius) const;
+    float steer_angle() const { return steer_angle_; }
+    float upset_time() const { return upset_time_; }
+    void awake() override;
     void fixed_update() override;
+
+    static constexpr float kFullLock = 0.6f;   // radians at standstill
+    static constexpr float kRecoverAfter = 3;  // s upset or stuck before the truck is set back
+
+  private:
+    void recover();
+    float steer_angle_ = 0, upset_time_ = 0;
 };
 
 class ChaseCamera : public Cloneable<ChaseCamera, Behaviour> {

@@ -10,7 +10,29 @@ namespace slog {
 void RigidBody::describe(ClassBuilder<RigidBody>& b) {
     b.field("drag", &RigidBody::drag_)
         .field("size", &RigidBody::size)
-        .field("isKinematic", &RigidBody::is_kinematic);
+        .field("isKinematic", &RigidBody::is_kinematic)
+        .field("mass", &RigidBody::mass)
+        .field("chassis", &RigidBody::chassis)
+        .field("wheelRadius", &RigidBody::wheel_radius)
+        .field("suspension", &RigidBody::suspension)
+        .field("wheelBase", &RigidBody::wheel_base)
+        .field("track", &RigidBody::track)
+        .field("stiffness", &RigidBody::stiffness)
+        .field("hitch", &RigidBody::hitch)
+        .field("hitchAt", &RigidBody::hitch_at)
+        .field("hitchOwn", &RigidBody::hitch_own);
+}
+
+int RigidBody::wheels_on_ground() const {
+    int n = 0;
+    for (auto& w : wheels) n += w.touching;
+    return n;
+}
+
+float RigidBody::ride_height() const {
+    // At rest each spring carries a quarter of the weight: it sits g / (4 k) short of its length.
+    float sag = std::min(9.81f / (4 * std::max(stiffness, 1.0f)), suspension * 0.6f);
+    return wheel_radius + suspension - sag + chassis.y * 0.5f;
 }
 
 void RigidBody::set_drag(float d) {
@@ -44,6 +66,7 @@ void BoxZone::detach(Runtime& rt) {
 }
 
 void Physics::remove(RigidBody* b) {
+    forget(b);
     std::replace(bodies_.begin(), bodies_.end(), b, static_cast<RigidBody*>(nullptr));
     for (auto& c : contacts_)
         if (c.body == b) c.body = nullptr;
@@ -90,14 +113,7 @@ void Physics::report(Runtime& rt, Object& body, Object& zone, int kind) {
     if (!zone.destroyed()) deliver(zone, body);
 }
 
-void Physics::step(Runtime& rt, float dt) {
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        RigidBody* b = bodies_[i];
-        if (!b || b->is_kinematic || !b->object().active()) continue;
-        b->velocity = b->velocity * (1.0f / (1.0f + b->drag_ * dt));
-        Object& o = b->object();
-        o.move_to(o.position() + b->velocity * dt);
-    }
+void Physics::zones_step(Runtime& rt) {
     for (auto& c : contacts_) c.seen = c.fresh = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         RigidBody* b = bodies_[i];

@@ -1,7 +1,12 @@
 #pragma once
-// Rigid bodies with linear drag and box trigger zones. Bodies report zone enter / stay / leave
-// to the behaviours of both objects.
+// The physical world: the scene's terrain height fields, static colliders of its scenery,
+// rigid bodies with linear drag, raycast vehicles, kinematic bodies for moved props, and box
+// trigger zones that report enter / stay / leave to the behaviours of both objects. The physics
+// library lives behind this header: only this folder's world.cpp includes it.
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,8 +19,24 @@ namespace slog {
 template <class T>
 class ClassBuilder;
 class ClassRegistry;
+struct HeightField;
 
 void register_physics_classes(ClassRegistry& reg);
+
+// What a driver asks of a wheeled body for the next step.
+struct VehicleDrive {
+    float engine_force = 0;  // N along the chassis, shared by the driven wheels
+    float brake = 0;         // m/s² of braking the wheels may apply
+    bool hold = false;       // wheels locked: nothing rolls
+    float steer = 0;         // front wheel angle, radians, positive toward +X
+};
+
+struct WheelState {
+    bool touching = false;
+    float compression = 0;  // m above the wheel's resting place (negative: hanging lower)
+    float spin = 0;         // radians, for drawing
+    Vec3 contact;           // world point under the wheel, when touching
+};
 
 class RigidBody : public Cloneable<RigidBody> {
   public:
@@ -25,6 +46,32 @@ class RigidBody : public Cloneable<RigidBody> {
     Vec3 velocity;
     Vec3 size{2, 2, 4};  // the box that meets zones, centred on the object
     bool is_kinematic = false;
+
+    // The vehicle model, used once a driver marks the body wheeled. The object's origin is the
+    // ground under the chassis when the truck stands at rest on level ground.
+    bool wheeled = false;
+    float mass = 1500;               // kg
+    Vec3 chassis{2.4f, 1.4f, 5.6f};  // collision box of the body, clear of the wheels' travel
+    float wheel_radius = 0.54f;
+    float suspension = 0.8f;  // rest length from the chassis floor to the wheel centre
+    float wheel_base = 3.7f;  // front to rear axle
+    float track = 2.1f;       // left to right wheel
+    float stiffness = 20;     // suspension spring, per unit of mass
+    VehicleDrive drive;       // written by the driver each step
+    // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
+    // tows it (its frame), free to swing and pitch about the joint.
+    Ref<Object> hitch;
+    Vec3 hitch_at{0, 1, -3.2f};
+    Vec3 hitch_own{0, 1, 3.2f};
+
+    // Written by the physics each step.
+    std::array<WheelState, 4> wheels;  // front left, front right, rear left, rear right
+    int wheels_on_ground() const;
+    Vec3 up{0, 1, 0};  // the chassis' up axis in the world
+    Vec3 angular_velocity;
+    // Height of the chassis centre above the object's origin.
+    float ride_height() const;
+
     void attach(Runtime& rt) override;
     void detach(Runtime& rt) override;
 
@@ -45,11 +92,17 @@ class BoxZone : public Cloneable<BoxZone> {
 
 class Physics {
   public:
+    Physics();
+    ~Physics();
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
+
     void add(RigidBody* b) { bodies_.push_back(b); }
     void add(BoxZone* z) { zones_.push_back(z); }
     void remove(RigidBody* b);
     void remove(BoxZone* z);
-    // One step: integrate, find overlaps, deliver enter / stay / leave.
+    // One step: bring the world in line with the scene, move the bodies, find zone overlaps,
+    // deliver enter / stay / leave.
     void step(Runtime& rt, float dt);
     // What a script's `zone` command does: the physics report without the geometry.
     static void report(Runtime& rt, Object& body, Object& zone,
@@ -59,6 +112,21 @@ class Physics {
     void compact();
     std::span<RigidBody* const> bodies() const { return bodies_; }
 
+    // Objects appeared, went, or changed their active flag: colliders are rebuilt next step.
+    void world_changed() { ++world_version_; }
+    // Brings the colliders in line with the scene now (a step does it by itself).
+    void sync(Runtime& rt);
+    // The ground under (x, z): a terrain's height, or the flat plane at 0 of a scene without
+    // terrain; nothing outside every terrain of a scene that has them.
+    std::optional<float> ground_height(float x, float z) const;
+    // Inside the playable area: over a terrain (or anywhere on the flat plane).
+    bool inside_world(Vec3 p) const;
+    // The first hit of a ray from `from` down to `to` against everything solid.
+    std::optional<Vec3> ray(Vec3 from, Vec3 to) const;
+    std::span<const std::shared_ptr<const HeightField>> terrains() const;
+    // Static colliders (terrains, walls and scenery) in the world now.
+    std::size_t static_count() const;
+
   private:
     struct Contact {
         RigidBody* body;
@@ -66,9 +134,14 @@ class Physics {
         bool seen;
         bool fresh;  // entered this step: no stay yet
     };
+    struct World;
+    void zones_step(Runtime& rt);
+    void forget(RigidBody* b);  // drops the body's twin in the world
     std::vector<RigidBody*> bodies_;
     std::vector<BoxZone*> zones_;
     std::vector<Contact> contacts_;
+    std::unique_ptr<World> world_;
+    uint64_t world_version_ = 1, synced_version_ = 0;
 };
 
 }  // namespace slog

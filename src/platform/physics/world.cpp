@@ -1,0 +1,745 @@
+// The world on the physics library: the one file that includes it. Single-threaded and stepped
+// once per fixed physics step, so the same inputs give the same motion.
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/engine/runtime.h"
+#include "platform/physics/physics.h"
+#include "platform/terrain/terrain.h"
+
+namespace slog {
+namespace {
+
+constexpr float kGravity = 9.81f;
+constexpr float kWallHeight = 60;
+constexpr float kNear = 60;  // a field is built once a body comes this close to it
+
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 sl(const btVector3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+Quat sl(const btQuaternion& q) {
+    return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()),
+            static_cast<float>(q.w())};
+}
+bool near(Vec3 a, Vec3 b) {
+    return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f &&
+           std::abs(a.z - b.z) < 1e-3f;
+}
+bool near(Quat a, Quat b) {
+    float d = std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return d > 1 - 1e-6f;
+}
+
+const std::string* visual_shape(const Object& o, const Value** vis) {
+    *vis = o.visual().find("visual");
+    const Value* s = *vis ? (*vis)->find("shape") : nullptr;
+    return s && s->is_string() ? &s->as_string() : nullptr;
+}
+
+Vec3 visual_size(const Value* vis) {
+    const Value* f = vis ? vis->find("size") : nullptr;
+    if (!f || !f->is_array() || f->as_array().size() != 3) return {1, 1, 1};
+    auto& a = f->as_array();
+    for (auto& e : a)
+        if (!e.is_number()) return {1, 1, 1};
+    return {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
+            static_cast<float>(a[2].as_number())};
+}
+
+// A box of a collider in its object's frame.
+struct LocalBox {
+    Vec3 centre, size;
+};
+
+// The solid parts of a piece of scenery, from the same numbers the window draws it with.
+std::vector<LocalBox> solid_parts(const std::string& shape, const Value* vis) {
+    Vec3 s = visual_size(vis);
+    const Value* solid = vis->find("solid");
+    if (solid && solid->is_bool() && !solid->as_bool()) return {};
+    bool forced = solid && solid->is_bool() && solid->as_bool();
+    float thin = std::min({s.x, s.y, s.z});
+    if (shape == "tree") return {{{0, 0.3f * s.y, 0}, {0.2f * s.x, 0.6f * s.y, 0.2f * s.z}}};
+    if (shape == "rock") return {{{0, 0.38f * s.y, 0}, {0.8f * s.x, 0.75f * s.y, 0.8f * s.z}}};
+    if (shape == "building") {
+        float body = 0.8f * s.y;
+        return {{{0, body * 0.5f, 0}, {s.x, body + 0.2f * s.y, s.z}}};
+    }
+    if (shape == "tunnel")
+        return {{{-0.45f * s.x, 0.5f * s.y, 0}, {0.1f * s.x, s.y, s.z}},
+                {{0.45f * s.x, 0.5f * s.y, 0}, {0.1f * s.x, s.y, s.z}},
+                {{0, 0.94f * s.y, 0}, {s.x, 0.12f * s.y, s.z}}};
+    // Posts, crates and walls are solid; decals, panels and banners are not.
+    if (shape == "box" && (forced || thin >= 1.0f)) return {{{0, 0, 0}, s}};
+    if (shape == "cylinder" && (forced || (std::min(s.x, s.z) >= 0.3f && s.y >= 1)))
+        return {{{0, 0, 0}, s}};
+    if (forced) return {{{0, 0, 0}, s}};
+    return {};
+}
+
+// Moved props that the truck meets but cannot push: buses, parked and dump trucks.
+bool is_moved_prop(const std::string& shape) {
+    return shape == "bus" || shape == "truck";
+}
+
+struct Piece {
+    std::shared_ptr<const Life> life;  // keeps the key's address from being reused
+    Object* obj = nullptr;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> bodies;
+    std::vector<std::unique_ptr<btMotionState>> motion;
+    std::vector<btVector3> offsets;  // each kinematic box's centre in the object's frame
+    std::shared_ptr<const HeightField> field;
+    bool kinematic = false;
+    bool seen = false;
+};
+
+// The wheels' rays hit everything solid but their own chassis.
+class WheelRays : public btVehicleRaycaster {
+  public:
+    WheelRays(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override {
+        struct NotSelf : btCollisionWorld::ClosestRayResultCallback {
+            const btCollisionObject* self;
+            NotSelf(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+                : ClosestRayResultCallback(a, b), self(s) {}
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal) override {
+                if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse())
+                    return 1;
+                return ClosestRayResultCallback::addSingleResult(r, normal);
+            }
+        } cb(from, to, self_);
+        world_.rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
+        if (!body) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        return body;
+    }
+
+  private:
+    btDynamicsWorld& world_;
+    const btCollisionObject* self_;
+};
+
+// The world's twin of one RigidBody.
+struct Twin {
+    RigidBody* rb = nullptr;
+    bool wheeled = false, kinematic = false, in_world = false;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<WheelRays> rays;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::unique_ptr<btPoint2PointConstraint> joint;  // the hitch to the towing body
+    const RigidBody* tower = nullptr;
+    Vec3 pos, vel;  // what the physics last wrote to the object and the component
+    Quat rot;
+    float ride = 0, rest = 0;
+};
+
+}  // namespace
+
+struct Physics::World {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dw{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::shared_ptr<const HeightField>> fields;
+    std::unordered_map<const Life*, Piece> pieces;
+    std::vector<const Life*> order;  // pieces in the order they came, for a stable world
+    std::unique_ptr<btCollisionShape> plane_shape;
+    std::unique_ptr<btRigidBody> plane;
+    std::vector<std::unique_ptr<Twin>> twins;
+
+    std::vector<Piece*> moving;  // the kinematic pieces, followed every step
+    struct Rect {
+        float x0, z0, x1, z1;
+    };
+    std::vector<Rect> far;  // terrains left unbuilt: no body near them at the last sync
+    bool near_far(Vec3 p) const {
+        for (const Rect& r : far)
+            if (p.x > r.x0 - kNear && p.x < r.x1 + kNear && p.z > r.z0 - kNear &&
+                p.z < r.z1 + kNear)
+                return true;
+        return false;
+    }
+
+    World() {
+        dw.setGravity({0, -kGravity, 0});
+        // Static pieces never move: only bodies that are awake get their bounds refreshed.
+        dw.setForceUpdateAllAabbs(false);
+    }
+    ~World() {
+        for (auto& t : twins) drop(*t);
+        for (auto& [k, p] : pieces) remove(p);
+        if (plane) dw.removeRigidBody(plane.get());
+    }
+
+    void remove(Piece& p) {
+        for (auto& b : p.bodies) {
+            if (auto* rb = btRigidBody::upcast(b.get()))
+                dw.removeRigidBody(rb);
+            else
+                dw.removeCollisionObject(b.get());
+        }
+        p.bodies.clear();
+    }
+
+    void unhitch(Twin& t) {
+        if (t.joint) dw.removeConstraint(t.joint.get());
+        t.joint.reset();
+        t.tower = nullptr;
+    }
+
+    void drop(Twin& t) {
+        unhitch(t);
+        for (auto& o : twins)
+            if (o->tower == t.rb) unhitch(*o);
+        if (t.in_world) {
+            if (t.vehicle) dw.removeAction(t.vehicle.get());
+            dw.removeRigidBody(t.body.get());
+        }
+        t.in_world = false;
+    }
+
+    Twin* twin_of(RigidBody* b) {
+        for (auto& t : twins)
+            if (t->rb == b) return t.get();
+        return nullptr;
+    }
+
+    // Static pieces are bodies of no mass: the wheels' friction needs a body under them.
+    void add_static(Piece& p, std::unique_ptr<btCollisionShape> shape, const btTransform& at,
+                    float friction) {
+        btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, shape.get());
+        ci.m_startWorldTransform = at;
+        ci.m_friction = friction;
+        auto o = std::make_unique<btRigidBody>(ci);
+        dw.addRigidBody(o.get(), btBroadphaseProxy::StaticFilter,
+                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        o->setActivationState(ISLAND_SLEEPING);
+        p.shapes.push_back(std::move(shape));
+        p.bodies.push_back(std::move(o));
+    }
+
+    void build_terrain(Piece& p) {
+        const HeightField& f = *p.field;
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(
+            f.nx, f.nz, f.heights.data(), f.min_height, f.max_height, 1, false);
+        shape->setLocalScaling({f.cell, 1, f.cell});
+        btTransform at;
+        at.setIdentity();
+        at.setOrigin(bt(f.origin + Vec3{f.width() * 0.5f, (f.min_height + f.max_height) * 0.5f,
+                                        f.depth() * 0.5f}));
+        add_static(p, std::move(shape), at, 1.0f);
+        // An invisible wall round the field: nothing leaves the terrain.
+        float lo = f.origin.y + f.min_height - 20, h = kWallHeight + f.max_height - f.min_height;
+        float cx = f.origin.x + f.width() * 0.5f, cz = f.origin.z + f.depth() * 0.5f;
+        struct W {
+            float x, z, sx, sz;
+        } walls[] = {{f.origin.x - 1, cz, 2, f.depth() + 4},
+                     {f.origin.x + f.width() + 1, cz, 2, f.depth() + 4},
+                     {cx, f.origin.z - 1, f.width() + 4, 2},
+                     {cx, f.origin.z + f.depth() + 1, f.width() + 4, 2}};
+        for (auto& w : walls) {
+            btTransform t;
+            t.setIdentity();
+            t.setOrigin({w.x, lo + h * 0.5f, w.z});
+            add_static(p,
+                       std::make_unique<btBoxShape>(btVector3(w.sx * 0.5f, h * 0.5f, w.sz * 0.5f)),
+                       t, 0.3f);
+        }
+    }
+
+    void build_parts(Piece& p, const std::vector<LocalBox>& parts, bool kinematic) {
+        Object& o = *p.obj;
+        btTransform base(bt(o.rotation()), bt(o.position()));
+        for (const LocalBox& b : parts) {
+            Vec3 h = b.size * 0.5f;
+            auto shape = std::make_unique<btBoxShape>(
+                btVector3(std::max(h.x, 0.05f), std::max(h.y, 0.05f), std::max(h.z, 0.05f)));
+            btTransform local;
+            local.setIdentity();
+            local.setOrigin(bt(b.centre));
+            if (!kinematic) {
+                add_static(p, std::move(shape), base * local, 0.6f);
+                continue;
+            }
+            // Kinematic: the body follows its object; the world works out its velocity.
+            auto motion = std::make_unique<btDefaultMotionState>(base * local);
+            btRigidBody::btRigidBodyConstructionInfo ci(0, motion.get(), shape.get());
+            auto body = std::make_unique<btRigidBody>(ci);
+            body->setCollisionFlags(body->getCollisionFlags() |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            body->setFriction(0.6f);
+            dw.addRigidBody(body.get(), btBroadphaseProxy::KinematicFilter,
+                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                                btBroadphaseProxy::KinematicFilter);
+            p.shapes.push_back(std::move(shape));
+            p.motion.push_back(std::move(motion));
+            p.bodies.push_back(std::move(body));
+            p.offsets.push_back(bt(b.centre));
+            p.kinematic = true;
+        }
+    }
+
+    // Moves kinematic props to where their objects are now.
+    void follow(Piece& p) {
+        if (!p.kinematic) return;
+        Object& o = *p.obj;
+        btTransform base(bt(o.rotation()), bt(o.position()));
+        for (std::size_t i = 0; i < p.motion.size(); ++i) {
+            btTransform local;
+            local.setIdentity();
+            local.setOrigin(p.offsets[i]);
+            p.motion[i]->setWorldTransform(base * local);
+        }
+    }
+
+    std::optional<float> ground(float x, float z) const {
+        if (fields.empty() && far.empty()) return 0.0f;
+        for (auto& f : fields)
+            if (f->contains(x, z)) return f->height_at(x, z);
+        return std::nullopt;
+    }
+};
+
+Physics::Physics() : world_(std::make_unique<World>()) {}
+Physics::~Physics() = default;
+
+void Physics::forget(RigidBody* b) {
+    auto& tw = world_->twins;
+    for (auto it = tw.begin(); it != tw.end(); ++it)
+        if ((*it)->rb == b) {
+            world_->drop(**it);
+            tw.erase(it);
+            return;
+        }
+}
+
+std::span<const std::shared_ptr<const HeightField>> Physics::terrains() const {
+    return world_->fields;
+}
+
+std::size_t Physics::static_count() const {
+    std::size_t n = world_->plane ? 1 : 0;
+    for (auto& [k, p] : world_->pieces) n += p.bodies.size();
+    return n;
+}
+
+std::optional<float> Physics::ground_height(float x, float z) const {
+    return world_->ground(x, z);
+}
+
+bool Physics::inside_world(Vec3 p) const {
+    if (world_->fields.empty() && world_->far.empty()) return true;
+    for (auto& f : world_->fields)
+        if (f->contains(p.x, p.z)) return true;
+    return false;
+}
+
+std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
+    btCollisionWorld::ClosestRayResultCallback cb(bt(from), bt(to));
+    world_->dw.rayTest(bt(from), bt(to), cb);
+    if (!cb.hasHit()) return std::nullopt;
+    return sl(cb.m_hitPointWorld);
+}
+
+void Physics::sync(Runtime& rt) {
+    synced_version_ = world_version_;
+    World& w = *world_;
+    w.far.clear();
+    for (auto& [k, p] : w.pieces) p.seen = false;
+    // Terrains first: scenery stands on them.
+    std::vector<std::shared_ptr<const HeightField>> fields;
+    std::vector<Object*> scenery;
+    rt.for_each_live([&](Object& o) {
+        if (!o.active()) return;
+        const Value* vis = nullptr;
+        const std::string* shape = visual_shape(o, &vis);
+        if (!shape) return;
+        if (*shape == "terrain") {
+            // Only the fields a body is on or near are built: a scene may hold many areas.
+            Vec3 c = o.position(), half = visual_size(vis) * 0.5f;
+            bool wanted = false;
+            for (RigidBody* b : bodies_) {
+                if (!b || !b->object().active() || b->is_kinematic) continue;
+                Vec3 p = b->object().position();
+                if (std::abs(p.x - c.x) < half.x + kNear && std::abs(p.z - c.z) < half.z + kNear)
+                    wanted = true;
+            }
+            if (!wanted) {
+                w.far.push_back({c.x - half.x, c.z - half.z, c.x + half.x, c.z + half.z});
+                return;
+            }
+            auto f = terrain_of(rt, o);
+            if (!f || f->nx < 2 || f->nz < 2) return;
+            fields.push_back(f);
+            auto [it, fresh] = w.pieces.try_emplace(o.life().get());
+            Piece& p = it->second;
+            p.seen = true;
+            if (fresh || p.field != f) {
+                if (!fresh) w.remove(p), p.shapes.clear();
+                p.life = o.life();
+                p.obj = &o;
+                p.field = f;
+                w.order.push_back(o.life().get());
+                w.build_terrain(p);
+            }
+            return;
+        }
+        scenery.push_back(&o);
+    });
+    bool ground_changed = fields != w.fields;
+    w.fields = std::move(fields);
+    for (Object* op : scenery) {
+        Object& o = *op;
+        const Value* vis = nullptr;
+        const std::string& shape = *visual_shape(o, &vis);
+        bool moved = is_moved_prop(shape);
+        if (moved && o.get<RigidBody>()) continue;  // a body of its own
+        auto it = w.pieces.find(o.life().get());
+        if (it != w.pieces.end() && !ground_changed) {
+            it->second.seen = true;
+            continue;
+        }
+        std::vector<LocalBox> parts;
+        if (moved) {
+            Vec3 s = visual_size(vis);
+            parts = {{{0, s.y * 0.5f, 0}, s}};
+        } else {
+            parts = solid_parts(shape, vis);
+        }
+        if (parts.empty()) continue;
+        // Scenery placed at ground level stands on the hills, its uphill side sunk in.
+        if ((shape == "tree" || shape == "rock" || shape == "building") && o.position().y <= 0.5f) {
+            Vec3 p = o.position(), s = visual_size(vis);
+            float hx = s.x * 0.4f, hz = s.z * 0.4f;
+            std::optional<float> lo = w.ground(p.x, p.z);
+            for (auto [dx, dz] : {std::pair{-hx, -hz}, {hx, -hz}, {-hx, hz}, {hx, hz}})
+                if (auto g = w.ground(p.x + dx, p.z + dz)) lo = lo ? std::min(*lo, *g) : *g;
+            if (lo && *lo > 0.05f) o.move_to({p.x, *lo - 0.1f, p.z});
+        }
+        if (it != w.pieces.end()) {
+            w.remove(it->second);
+            it->second.shapes.clear();
+            it->second.motion.clear();
+            it->second.offsets.clear();
+        }
+        auto [at, fresh] = w.pieces.try_emplace(o.life().get());
+        Piece& p = at->second;
+        p.seen = true;
+        p.life = o.life();
+        p.obj = &o;
+        if (fresh) w.order.push_back(o.life().get());
+        w.build_parts(p, parts, moved);
+    }
+    std::vector<const Life*> kept;
+    for (const Life* k : w.order) {
+        auto it = w.pieces.find(k);
+        if (it == w.pieces.end()) continue;
+        if (!it->second.seen) {
+            w.remove(it->second);
+            w.pieces.erase(it);
+        } else if (std::find(kept.begin(), kept.end(), k) == kept.end()) {
+            kept.push_back(k);
+        }
+    }
+    w.order = std::move(kept);
+    w.moving.clear();
+    for (const Life* k : w.order)
+        if (Piece& p = w.pieces.find(k)->second; p.kinematic) w.moving.push_back(&p);
+    // A scene without terrain drives on the flat plane at 0.
+    if (w.fields.empty() && w.far.empty() && !w.plane) {
+        w.plane_shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+        btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, w.plane_shape.get());
+        ci.m_friction = 1.0f;
+        w.plane = std::make_unique<btRigidBody>(ci);
+        w.dw.addRigidBody(w.plane.get(), btBroadphaseProxy::StaticFilter,
+                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        w.plane->setActivationState(ISLAND_SLEEPING);
+    } else if ((!w.fields.empty() || !w.far.empty()) && w.plane) {
+        w.dw.removeRigidBody(w.plane.get());
+        w.plane.reset();
+    }
+}
+
+namespace {
+
+constexpr float kTyreGrip = 1.1f;  // friction of a tyre on the road
+
+std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
+    auto t = std::make_unique<Twin>();
+    t->rb = &b;
+    t->wheeled = b.wheeled && !b.is_kinematic;
+    t->kinematic = b.is_kinematic;
+    Vec3 half = (t->wheeled ? b.chassis : b.size) * 0.5f;
+    half = {std::max(half.x, 0.05f), std::max(half.y, 0.05f), std::max(half.z, 0.05f)};
+    t->shape = std::make_unique<btBoxShape>(bt(half));
+    float mass = t->kinematic ? 0.0f : std::max(b.mass, 1.0f);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) t->shape->calculateLocalInertia(mass, inertia);
+    t->motion = std::make_unique<btDefaultMotionState>();
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, t->kinematic ? t->motion.get() : nullptr,
+                                                t->shape.get(), inertia);
+    t->body = std::make_unique<btRigidBody>(ci);
+    t->body->setActivationState(DISABLE_DEACTIVATION);
+    if (t->kinematic) {
+        t->body->setCollisionFlags(t->body->getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+        return t;
+    }
+    if (!t->wheeled) {
+        // A plain body slides upright: it keeps the velocity it is given, less its drag.
+        t->body->setAngularFactor(0);
+        t->body->setFriction(0);
+        return t;
+    }
+    t->body->setFriction(0.5f);
+    t->body->setDamping(0, 0.2f);
+    t->rays = std::make_unique<WheelRays>(dw, t->body.get());
+    btRaycastVehicle::btVehicleTuning tuning;
+    t->vehicle = std::make_unique<btRaycastVehicle>(tuning, t->body.get(), t->rays.get());
+    t->vehicle->setCoordinateSystem(0, 1, 2);
+    // The springs hang from just inside the chassis floor.
+    t->rest = b.suspension + 0.05f;
+    t->ride = b.ride_height();
+    float k = std::max(b.stiffness, 1.0f);
+    for (int i = 0; i < 4; ++i) {
+        bool front = i < 2;
+        float x = (i % 2 == 0 ? -1.0f : 1.0f) * b.track * 0.5f;
+        float z = (front ? 1.0f : -1.0f) * b.wheel_base * 0.5f;
+        btWheelInfo& wi = t->vehicle->addWheel({x, -half.y + 0.05f, z}, {0, -1, 0}, {-1, 0, 0},
+                                               t->rest, b.wheel_radius, tuning, front);
+        wi.m_suspensionStiffness = k;
+        wi.m_wheelsDampingCompression = 0.5f * std::sqrt(k);
+        wi.m_wheelsDampingRelaxation = 0.8f * std::sqrt(k);
+        wi.m_maxSuspensionTravelCm = t->rest * 100 * 0.8f;
+        wi.m_maxSuspensionForce = mass * kGravity * 4;
+        wi.m_frictionSlip = kTyreGrip;
+        wi.m_rollInfluence = 0.1f;
+    }
+    return t;
+}
+
+}  // namespace
+
+void Physics::step(Runtime& rt, float dt) {
+    World& w = *world_;
+    if (!w.far.empty())
+        for (RigidBody* b : bodies_)
+            if (b && !b->is_kinematic && b->object().active() && w.near_far(b->object().position()))
+                world_changed();
+    if (synced_version_ != world_version_) sync(rt);
+    for (Piece* p : w.moving) w.follow(*p);
+
+    auto teleport = [&](Twin& t) {
+        RigidBody& b = *t.rb;
+        Object& o = b.object();
+        Vec3 pos = o.position();
+        Quat rot = o.rotation();
+        // Placed into the ground (a start point at 0 on a hill): lifted onto it.
+        Vec3 half = (t.wheeled ? b.chassis : b.size) * 0.5f;
+        float lowest = t.wheeled ? 0.0f : half.y;
+        if (auto g = w.ground(pos.x, pos.z); g && pos.y - lowest < *g) {
+            pos.y = *g + lowest;
+            o.move_to(pos);
+        }
+        Vec3 centre = t.wheeled ? pos + rot.rotate({0, t.ride, 0}) : pos;
+        // Whatever way up it was placed, the chassis ends above the ground, never in it: each
+        // corner of its box is lifted clear of the ground under that corner, and no more, so
+        // a truck set upright on its start point stays where it was put.
+        float lift = 0;
+        for (int c = 0; c < 8; ++c) {
+            Vec3 corner{c & 1 ? half.x : -half.x, c & 2 ? half.y : -half.y,
+                        c & 4 ? half.z : -half.z};
+            Vec3 at = centre + rot.rotate(corner);
+            if (auto g = w.ground(at.x, at.z)) lift = std::max(lift, *g - at.y);
+        }
+        centre.y += lift;
+        t.body->setWorldTransform(btTransform(bt(rot), bt(centre)));
+        // A truck's vertical speed belongs to its springs where it was: it starts afresh on
+        // the new spot, keeping only its speed along the ground.
+        btVector3 v = bt(b.velocity);
+        if (t.vehicle) v.setY(0);
+        t.body->setLinearVelocity(v);
+        t.body->setAngularVelocity({0, 0, 0});
+        t.body->clearForces();
+        if (t.vehicle) {
+            t.vehicle->resetSuspension();
+            for (int i = 0; i < t.vehicle->getNumWheels(); ++i)
+                t.vehicle->updateWheelTransform(i, false);
+            // The springs push from the first step on: a truck set down at rest stays at rest
+            // instead of falling a step's worth before its wheels take the weight.
+            t.vehicle->updateVehicle(dt);
+        }
+        t.pos = o.position();
+        t.rot = o.rotation();
+        t.vel = b.velocity;
+    };
+
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        RigidBody* b = bodies_[i];
+        if (!b) continue;
+        Twin* t = w.twin_of(b);
+        if (!b->object().active()) {
+            if (t) w.drop(*t);
+            continue;
+        }
+        if (t &&
+            (t->wheeled != (b->wheeled && !b->is_kinematic) || t->kinematic != b->is_kinematic)) {
+            forget(b);
+            t = nullptr;
+        }
+        if (!t) {
+            w.twins.push_back(make_twin(w.dw, *b));
+            t = w.twins.back().get();
+        }
+        Object& o = b->object();
+        if (t->kinematic) {
+            if (!t->in_world) {
+                w.dw.addRigidBody(t->body.get(), btBroadphaseProxy::KinematicFilter,
+                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                                      btBroadphaseProxy::KinematicFilter);
+                t->in_world = true;
+            }
+            t->motion->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
+            continue;
+        }
+        if (!t->in_world) {
+            w.dw.addRigidBody(t->body.get());
+            if (t->vehicle) w.dw.addAction(t->vehicle.get());
+            t->in_world = true;
+            teleport(*t);
+        } else if (!near(o.position(), t->pos) || !near(o.rotation(), t->rot)) {
+            teleport(*t);  // game code placed it
+        }
+        btVector3 v = t->body->getLinearVelocity();
+        if (!near(b->velocity, t->vel)) v = bt(b->velocity);
+        // Drag is the game's brake: it damps the motion along the ground each step.
+        float keep = 1.0f / (1.0f + b->drag_ * dt);
+        t->body->setLinearVelocity({v.x() * keep, v.y(), v.z() * keep});
+        if (!t->vehicle) continue;
+        const VehicleDrive& d = b->drive;
+        float per_wheel = std::max(b->mass, 1.0f) * dt * 0.25f;
+        if (d.hold) {
+            // Locked wheels hold on a slope: the tyres take gravity's pull along the ground,
+            // which the wheels' friction alone lets creep by a step's worth at a time.
+            btVector3 n(0, 0, 0);
+            int touching = 0;
+            for (int k = 0; k < t->vehicle->getNumWheels(); ++k) {
+                const btWheelInfo& wi = t->vehicle->getWheelInfo(k);
+                if (!wi.m_raycastInfo.m_isInContact) continue;
+                n += wi.m_raycastInfo.m_contactNormalWS;
+                ++touching;
+            }
+            if (touching >= 3 && n.length2() > 0) {
+                n.normalize();
+                btVector3 g = w.dw.getGravity();
+                btVector3 along = g - n * g.dot(n);
+                float limit = kTyreGrip * static_cast<float>(-g.dot(n));
+                if (along.length() <= limit)
+                    t->body->applyCentralForce(-along * std::max(b->mass, 1.0f));
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            btWheelInfo& wi = t->vehicle->getWheelInfo(k);
+            t->vehicle->applyEngineForce(d.hold ? 0.0f : d.engine_force * 0.25f, k);
+            t->vehicle->setBrake(per_wheel * (d.hold ? 30.0f : std::max(d.brake, 0.0f)), k);
+            if (k < 2) t->vehicle->setSteeringValue(d.steer, k);
+            float grip = 1;
+            if (wi.m_raycastInfo.m_isInContact && !w.fields.empty()) {
+                Vec3 c = sl(wi.m_raycastInfo.m_contactPointWS);
+                for (auto& f : w.fields)
+                    if (f->contains(c.x, c.z)) {
+                        grip = surface_grip(f->surface_at(c.x, c.z));
+                        break;
+                    }
+            }
+            wi.m_frictionSlip = kTyreGrip * grip;
+        }
+    }
+
+    // Hitches: a trailer hangs on its tower once both are in the world.
+    for (auto& tp : w.twins) {
+        Twin& t = *tp;
+        RigidBody* b = t.rb;
+        Object* tower_obj = b->hitch.present() ? b->hitch.raw() : nullptr;
+        RigidBody* tower = tower_obj ? tower_obj->get<RigidBody>() : nullptr;
+        Twin* tt = tower ? w.twin_of(tower) : nullptr;
+        bool want = t.in_world && !t.kinematic && tt && tt->in_world && tt != &t;
+        if (!want || t.tower != tower) w.unhitch(t);
+        if (!want || t.joint) continue;
+        Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
+        Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
+        t.joint = std::make_unique<btPoint2PointConstraint>(*t.body, *tt->body, bt(own), bt(at));
+        w.dw.addConstraint(t.joint.get(), true);
+        t.tower = tower;
+    }
+
+    w.dw.stepSimulation(dt, 0, dt);
+
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        RigidBody* b = bodies_[i];
+        if (!b) continue;
+        Twin* t = w.twin_of(b);
+        if (!t || !t->in_world || t->kinematic) continue;
+        Object& o = b->object();
+        {
+            // Through the ground somehow (a wild collision): back on top of it at once.
+            btVector3 c = t->body->getWorldTransform().getOrigin();
+            auto g = w.ground(static_cast<float>(c.x()), static_cast<float>(c.z()));
+            if (g && c.y() < *g - 10) {
+                Vec3 fwd = sl(t->body->getWorldTransform().getBasis().getColumn(2));
+                Quat upright = Quat::yaw(std::atan2(fwd.x, fwd.z));
+                o.move_to({static_cast<float>(c.x()), *g, static_cast<float>(c.z())});
+                o.set_rotation(upright);
+                b->velocity = {};
+                teleport(*t);
+            }
+        }
+        const btTransform& tr = t->body->getWorldTransform();
+        Quat rot = sl(tr.getRotation());
+        Vec3 centre = sl(tr.getOrigin());
+        o.move_to(t->wheeled ? centre - rot.rotate({0, t->ride, 0}) : centre);
+        if (t->wheeled) o.set_rotation(rot);
+        t->pos = o.position();
+        t->rot = o.rotation();
+        b->velocity = sl(t->body->getLinearVelocity());
+        t->vel = b->velocity;
+        b->angular_velocity = sl(t->body->getAngularVelocity());
+        b->up = rot.rotate({0, 1, 0});
+        if (!t->vehicle) continue;
+        float rest =
+            t->rest - std::min(kGravity / (4 * std::max(b->stiffness, 1.0f)), b->suspension * 0.6f);
+        for (int k = 0; k < 4 && k < t->vehicle->getNumWheels(); ++k) {
+            const btWheelInfo& wi = t->vehicle->getWheelInfo(k);
+            WheelState& ws = b->wheels[k];
+            ws.touching = wi.m_raycastInfo.m_isInContact;
+            ws.compression = ws.touching
+                                 ? rest - static_cast<float>(wi.m_raycastInfo.m_suspensionLength)
+                                 : rest - t->rest;
+            ws.spin = static_cast<float>(wi.m_rotation);
+            ws.contact = sl(wi.m_raycastInfo.m_contactPointWS);
+        }
+    }
+    zones_step(rt);
+}
+
+}  // namespace slog

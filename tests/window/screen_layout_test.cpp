@@ -177,7 +177,8 @@ TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
             explore("select mission 4\nload SampleScene\nwait 3\n", scene);
             explore("select mission 0\nload SampleScene\nwait 16\n", scene);
         } else {
-            explore("load " + scene + "\nwait 1\n", scene);
+            // Long enough for the screen's banners to load and show: they must cover no control.
+            explore("load " + scene + "\nwait 2.5\n", scene);
         }
     }
     EXPECT_GT(checked_, static_cast<int>(order.size()));

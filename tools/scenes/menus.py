@@ -45,7 +45,8 @@ def build_main_menu():
     for i, (name, text, op) in enumerate(links):
         button(main, name, text, 0.5, 1, -480 + i * 240, -60, 220, 64, [menu_call(menu, op)],
                color="#4a5a3a", text_size=20)
-    button(main, "ExitBtn", "EXIT", 0, 0, 90, 50, 140, 60,
+    # Below the small banner, which the menu shows at the top left.
+    button(main, "ExitBtn", "EXIT", 0, 0, 90, 120, 140, 60,
            [menu_call(menu, "EXT"), menu_call(menu, "ADDONN")], color="#6e3535", text_size=24)
 
     # 1: settings.

@@ -220,7 +220,8 @@ def build_parking_scene():
            color="#35506e", text_size=20)
     button(ui101, "SteeringBtn", "WHEEL", 1, 0, -340, 60, 140, 60,
            [call(manager, "Steering", cls=pc)], color="#35506e", text_size=20)
-    label(ui101, "Hint", "PARK IN THE YELLOW BAY", 0.5, 0, 0, 40, 700, 44, size=28,
+    # Under the top row of buttons, so it covers none of them.
+    label(ui101, "Hint", "PARK IN THE YELLOW BAY", 0.5, 0, 0, 130, 700, 44, size=28,
           color="#ffd21f")
 
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))

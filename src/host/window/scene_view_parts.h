@@ -86,22 +86,6 @@ inline float place_hash(gfx::Vec3 p, uint32_t salt) {
     return hash01(q(p.x) * 73856093U ^ q(p.z) * 19349663U ^ salt * 83492791U);
 }
 
-// Smooth value noise in 0..1 on a lattice of `cell` metres.
-inline float value_noise(float x, float z, float cell, uint32_t seed) {
-    float fx = x / cell, fz = z / cell;
-    float ix = std::floor(fx), iz = std::floor(fz);
-    float tx = fx - ix, tz = fz - iz;
-    auto at = [&](float a, float b) {
-        auto ia = static_cast<uint32_t>(static_cast<int32_t>(a));
-        auto ib = static_cast<uint32_t>(static_cast<int32_t>(b));
-        return hash01(ia * 374761393U + ib * 668265263U + seed * 2246822519U);
-    };
-    tx = tx * tx * (3 - 2 * tx);
-    tz = tz * tz * (3 - 2 * tz);
-    float a = at(ix, iz), b = at(ix + 1, iz), c = at(ix, iz + 1), d = at(ix + 1, iz + 1);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * tz;
-}
-
 // ---- visual data access --------------------------------------------------------------
 
 inline float num(const Value* v, std::string_view key, float fallback) {

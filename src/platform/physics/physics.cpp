@@ -20,7 +20,9 @@ void RigidBody::describe(ClassBuilder<RigidBody>& b) {
         .field("stiffness", &RigidBody::stiffness)
         .field("hitch", &RigidBody::hitch)
         .field("hitchAt", &RigidBody::hitch_at)
-        .field("hitchOwn", &RigidBody::hitch_own);
+        .field("hitchOwn", &RigidBody::hitch_own)
+        .field("maxSwing", &RigidBody::max_swing)
+        .field("maxPitch", &RigidBody::max_pitch);
 }
 
 int RigidBody::wheels_on_ground() const {

@@ -59,10 +59,14 @@ class RigidBody : public Cloneable<RigidBody> {
     float stiffness = 20;     // suspension spring, per unit of mass
     VehicleDrive drive;       // written by the driver each step
     // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
-    // tows it (its frame), free to swing and pitch about the joint.
+    // tows it (its frame). It swings up to `max_swing` degrees either side of straight (at the
+    // limit the rig jack-knifes and the tower drags it round), pitches within `max_pitch` and
+    // rolls freely, so either body can lie on its own slope.
     Ref<Object> hitch;
     Vec3 hitch_at{0, 1, -3.2f};
     Vec3 hitch_own{0, 1, 3.2f};
+    float max_swing = 70;  // degrees, below 90
+    float max_pitch = 40;  // degrees, below 90
 
     // Written by the physics each step.
     std::array<WheelState, 4> wheels;  // front left, front right, rear left, rear right

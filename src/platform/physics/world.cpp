@@ -3,9 +3,11 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <unordered_map>
 
 #include "platform/engine/runtime.h"
@@ -144,7 +146,7 @@ struct Twin {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<WheelRays> rays;
     std::unique_ptr<btRaycastVehicle> vehicle;
-    std::unique_ptr<btPoint2PointConstraint> joint;  // the hitch to the towing body
+    std::unique_ptr<btGeneric6DofSpring2Constraint> joint;  // the hitch to the towing body
     const RigidBody* tower = nullptr;
     Vec3 pos, vel;  // what the physics last wrote to the object and the component
     Quat rot;
@@ -685,12 +687,38 @@ void Physics::step(Runtime& rt, float dt) {
         Twin* tt = tower ? w.twin_of(tower) : nullptr;
         bool want = t.in_world && !t.kinematic && tt && tt->in_world && tt != &t;
         if (!want || t.tower != tower) w.unhitch(t);
-        if (!want || t.joint) continue;
-        Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
-        Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
-        t.joint = std::make_unique<btPoint2PointConstraint>(*t.body, *tt->body, bt(own), bt(at));
-        w.dw.addConstraint(t.joint.get(), true);
-        t.tower = tower;
+        if (!want) continue;
+        if (!t.joint) {
+            Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
+            Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
+            btTransform fa, fb;
+            fa.setIdentity();
+            fb.setIdentity();
+            fa.setOrigin(bt(own));
+            fb.setOrigin(bt(at));
+            // Euler order X (pitch), Y (swing), Z (roll): Bullet keeps the middle angle within a
+            // quarter turn, and the swing never needs more.
+            t.joint = std::make_unique<btGeneric6DofSpring2Constraint>(*t.body, *tt->body, fa, fb,
+                                                                       RO_XYZ);
+            t.joint->setLinearLowerLimit({0, 0, 0});
+            t.joint->setLinearUpperLimit({0, 0, 0});
+            w.dw.addConstraint(t.joint.get(), true);
+            t.tower = tower;
+        }
+        // Limits follow the component, so a level can loosen or tighten them while in play.
+        auto rad = [](float deg) {
+            float d = deg > 0 ? std::min(deg, 89.0f) : 0.0f;  // NaN too: a rigid coupling
+            return static_cast<btScalar>(d * std::numbers::pi_v<float> / 180);
+        };
+        if (t.wheeled) {
+            btScalar sw = rad(b->max_swing), pi = rad(b->max_pitch);
+            t.joint->setAngularLowerLimit({-pi, -sw, 1});  // lower above upper: roll is free
+            t.joint->setAngularUpperLimit({pi, sw, -1});
+        } else {
+            // A plain body never turns: limits on it would have nothing to move.
+            t.joint->setAngularLowerLimit({1, 1, 1});
+            t.joint->setAngularUpperLimit({-1, -1, -1});
+        }
     }
 
     w.dw.stepSimulation(dt, 0, dt);

@@ -210,3 +210,17 @@ def camera(parent, name, pos, rot=(12, 0, 0), active=True, **kw):
     n = Node(name, parent, active=active, pos=pos, rot=rot, visual=shape("none"), **kw)
     n.add("Camera", fov=60)
     return n
+
+
+def drive_controls(ui101):
+    """The kit's on-screen controls: arrows for touch, a wheel for steering-wheel mode, pedals in
+    every mode (gyro steers by tilting)."""
+    body = ((0, 1, 110, -110, 140, 140, "arrow_left", "left", "TouchScreen", "SteerLeft"),
+            (0, 1, 270, -110, 140, 140, "arrow", "right", "TouchScreen", "SteerRight"),
+            (0, 1, 190, -150, 240, 240, "wheel", "wheel", "SteeringWheel", "SteeringWheel"),
+            (1, 1, -270, -105, 120, 150, "pedal", "brake", None, "Brake"),
+            (1, 1, -110, -115, 120, 180, "pedal", "gas", None, "Gas"))
+    for ax, ay, x, y, w, h, image, control, mode, name in body:
+        extra = {"mode": mode} if mode else {}
+        Node(name, ui101, ui=ui_at(ax, ay, x, y, w, h, "#ffffff40", image=image, control=control,
+                                   **extra))

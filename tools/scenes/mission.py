@@ -392,18 +392,7 @@ def build_sample_scene():
     # ---- the interface
     cv = canvas(doc)
     ui101 = Node("UI101", cv, ui=ui_fill())
-    # The kit's on-screen controls: arrows for touch, a wheel for steering-wheel mode, pedals in
-    # every mode (gyro steers by tilting).
-    Node("SteerLeft", ui101, ui=ui_at(0, 1, 110, -110, 140, 140, "#ffffff40", image="arrow_left",
-                                      control="left", mode="TouchScreen"))
-    Node("SteerRight", ui101, ui=ui_at(0, 1, 270, -110, 140, 140, "#ffffff40", image="arrow",
-                                       control="right", mode="TouchScreen"))
-    Node("SteeringWheel", ui101, ui=ui_at(0, 1, 190, -150, 240, 240, "#ffffff40", image="wheel",
-                                          control="wheel", mode="SteeringWheel"))
-    Node("Brake", ui101, ui=ui_at(1, 1, -270, -105, 120, 150, "#ffffff40", image="pedal",
-                                  control="brake"))
-    Node("Gas", ui101, ui=ui_at(1, 1, -110, -115, 120, 180, "#ffffff40", image="pedal",
-                                control="gas"))
+    drive_controls(ui101)
     button(ui101, "HornBtn", "HORN", 1, 1, -420, -90, 110, 80, [call(manager, "Horn_On")],
            color="#35506e")
     button(ui101, "PauseBtn", "II", 1, 0, -60, 60, 80, 80, [call(manager, "Pause0")],

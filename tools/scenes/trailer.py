@@ -368,16 +368,7 @@ def build_trailer_scene():
 
     cv = canvas(doc)
     ui101 = Node("UI101", cv, ui=ui_fill())
-    Node("SteerLeft", ui101, ui=ui_at(0, 1, 110, -110, 140, 140, "#ffffff40", image="arrow_left",
-                                      control="left", mode="TouchScreen"))
-    Node("SteerRight", ui101, ui=ui_at(0, 1, 270, -110, 140, 140, "#ffffff40", image="arrow",
-                                       control="right", mode="TouchScreen"))
-    Node("SteeringWheel", ui101, ui=ui_at(0, 1, 190, -150, 240, 240, "#ffffff40", image="wheel",
-                                          control="wheel", mode="SteeringWheel"))
-    Node("Brake", ui101, ui=ui_at(1, 1, -270, -105, 120, 150, "#ffffff40", image="pedal",
-                                  control="brake"))
-    Node("Gas", ui101, ui=ui_at(1, 1, -110, -115, 120, 180, "#ffffff40", image="pedal",
-                                control="gas"))
+    drive_controls(ui101)
     button(ui101, "HornBtn", "HORN", 1, 1, -420, -90, 110, 80, [gp("Horn_On")], color="#35506e")
     button(ui101, "PauseBtn", "II", 1, 0, -60, 60, 80, 80, [gp("Pause0")], color="#00000080")
     button(ui101, "TouchBtn", "TOUCH", 1, 0, -190, 60, 140, 60, [gp("Touch")], color="#35506e",

@@ -179,11 +179,10 @@ bool Button::can_press() const {
     return interactable_ && object().active() && !object().destroyed();
 }
 
-void Button::press() {
-    Runtime& rt = runtime();
-    for (std::size_t i = 0; i < onClick.size(); ++i) {
+void run_bindings(Runtime& rt, List<ButtonBinding>& bindings, const std::string& owner) {
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
         rt.guard([&] {
-            ButtonBinding& bnd = onClick[i];
+            ButtonBinding& bnd = bindings[i];
             Object& target = bnd.target.get();
             if (bnd.component.empty()) {
                 target.set_active(bnd.active);
@@ -191,11 +190,15 @@ void Button::press() {
             }
             Component* c = target.get(bnd.component);
             if (!c)
-                throw SceneError("button " + object().local_path() + ": object '" +
-                                 target.local_path() + "' has no " + bnd.component);
+                throw SceneError(owner + ": object '" + target.local_path() + "' has no " +
+                                 bnd.component);
             call_by_name(*c, bnd.op, bnd.arg);
         });
     }
+}
+
+void Button::press() {
+    run_bindings(runtime(), onClick, "button " + object().local_path());
 }
 
 // ---- ZoneEvent ---------------------------------------------------------------------------

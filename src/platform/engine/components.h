@@ -90,6 +90,10 @@ struct FieldTraits<ButtonBinding> {
     static void label(ButtonBinding& v, const std::string* l) { v.target.set_label(l); }
 };
 
+// Runs `bindings` in order; each failing binding logs its error (naming `owner`, e.g. "button
+// Canvas/PlayBtn") and the next still runs.
+void run_bindings(Runtime& rt, List<ButtonBinding>& bindings, const std::string& owner);
+
 class Button : public Cloneable<Button> {
   public:
     static void describe(ClassBuilder<Button>& b);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kit/kit.h"
+#include "platform/physics/physics.h"
 
 namespace slog {
 namespace {
@@ -25,6 +26,13 @@ float flat_distance(Vec3 a, Vec3 b) {
 // Heading of a direction on the ground: 0 along +Z, positive toward +X (the kit's steer sign).
 float heading(Vec3 d) {
     return std::atan2(d.x, d.z);
+}
+
+// The body hitched behind `car`, if one is in play.
+const RigidBody* trailer_of(Runtime& rt, const Object& car) {
+    for (const RigidBody* b : rt.physics().bodies())
+        if (b && b->hitch.present() && b->hitch.raw() == &car && b->object().active()) return b;
+    return nullptr;
 }
 
 }  // namespace
@@ -94,6 +102,14 @@ bool Autopilot::step(Runtime& rt) {
     auto* body = car.get<RigidBody>();
     float speed = body ? dot(body->velocity, fwd) : 0.0f;
     float wheel_base = body ? body->wheel_base : 3.7f;
+    // A trailer: the truck's brakes stop the whole rig.
+    const RigidBody* trailer = trailer_of(rt, car);
+    float brake = kBrake, swing_limit = 0;
+    if (trailer) {
+        float truck_mass = body ? std::max(body->mass, 1.0f) : 1500.0f;
+        brake *= truck_mass / (truck_mass + std::max(trailer->mass, 0.0f));
+        swing_limit = trailer->max_swing * kPi / 180;
+    }
 
     // The way ahead as a line: from where the truck stands on the leg it is driving, through
     // the points still to come.
@@ -146,7 +162,17 @@ bool Autopilot::step(Runtime& rt) {
         float bend = std::abs(wrap(heading(way[i + 1] - way[i]) - heading(way[i] - way[i - 1])));
         if (bend < 0.05f || l2 < 1e-3f) continue;
         float v = std::max(2.0f, vc.top_speed_for_turn((l1 + l2) * 0.5f / bend));
-        wanted = std::min(wanted, std::sqrt(v * v + 2 * kBrake * ahead));
+        wanted = std::min(wanted, std::sqrt(v * v + 2 * brake * ahead));
+    }
+    // And slow enough to stop at the route's end.
+    float to_end = 0;
+    for (std::size_t i = 0; i + 1 < way.size(); ++i) to_end += flat_distance(way[i], way[i + 1]);
+    wanted = std::min(wanted, std::max(2.0f, std::sqrt(2 * brake * to_end)));
+    // A trailer swung far out of line settles back only at a crawl.
+    if (trailer && swing_limit > 0) {
+        Vec3 tf = trailer->object().forward();
+        float swing = std::abs(wrap(heading(tf) - heading(fwd)));
+        if (swing > swing_limit * 0.5f) wanted = std::min(wanted, 3.0f);
     }
     in.steer = steer;
     in.throttle = speed < wanted ? 1.0f : 0.0f;

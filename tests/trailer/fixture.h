@@ -101,8 +101,7 @@ struct Haul {
 
 // The trailer's coupling point in the world.
 inline Vec3 coupling_of(const TrailerHitch& h) {
-    const Object& t = h.object();
-    return t.position() + t.rotation().rotate({0, 0, h.kingpin});
+    return h.coupling();
 }
 
 inline float flat(Vec3 a, Vec3 b) {

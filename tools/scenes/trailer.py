@@ -8,11 +8,11 @@ from scenes.common import *  # noqa: F401,F403
 # ---- the yard and the coupling -------------------------------------------------------------
 
 # Every level starts in the yard, truck facing +Z. The trailer's coupling sits on the truck's
-# hitch, so L2_Start places a coupled rig whichever level is played.
+# hitch, so L2_Start places a coupled rig whichever level is played. The trailer's origin is
+# the ground under its tandem axle, which carries it balanced; its drawbar reaches forward.
 YARD = (0.0, 0.0, 0.0)
-HITCH = (0.0, 0.0, -3.4)  # on the truck, in its frame
-KINGPIN = 3.2             # trailer origin to its coupling
-AXLE = -1.8               # trailer origin to its axle
+HITCH = (0.0, 0.9, -3.4)  # on the truck, in its frame
+KINGPIN = 5.6             # trailer origin to its coupling, forward
 TRAILER_START = (YARD[0] + HITCH[0], 0.0, YARD[2] + HITCH[2] - KINGPIN)
 
 # Per level: the route as straights ("s", metres) and turns ("t", degrees, metres; positive
@@ -124,26 +124,27 @@ def ground(parent, n):
 
 
 def build_trailer(doc, trucks):
-    """The flatbed trailer: a body of its own, coupled by its hitch to the truck in play."""
+    """The flatbed trailer: a wheeled body of its own, hung on the hitch of the truck in play."""
     t = doc.root("Trailer", tag="Trailer", active=False, pos=TRAILER_START,
                  visual=shape("none"))
-    t.add("RigidBody", isKinematic=True, size=[2.4, 2, 7])
-    t.add("TrailerHitch", tractors=trucks, hitch=list(HITCH), kingpin=KINGPIN, axle=AXLE,
-          maxSwing=70)
-    # The bed stops short of the coupling so the rig can fold without the two meeting.
-    Node("Bed", t, pos=(0, 1.3, -0.6), visual=shape("box", (2.5, 0.35, 6.0), "#6b6f75"))
+    t.add("RigidBody", drag=0.01, size=[2.4, 2, 7], mass=800, chassis=[2.4, 0.6, 6.0],
+          wheelRadius=0.55, suspension=0.5, wheelBase=1.2, track=2.3, stiffness=20,
+          hitchAt=list(HITCH), hitchOwn=[0, HITCH[1], KINGPIN], maxSwing=70, maxPitch=40)
+    t.add("TrailerHitch", tractors=trucks)
+    # The bed stops well short of the coupling so the rig can fold without the two meeting.
+    Node("Bed", t, pos=(0, 1.25, 0), visual=shape("box", (2.5, 0.35, 6.0), "#6b6f75"))
     for side in (-1, 1):
-        Node(f"Rail{'L' if side < 0 else 'R'}", t, pos=(side * 1.2, 1.7, -0.6),
+        Node(f"Rail{'L' if side < 0 else 'R'}", t, pos=(side * 1.2, 1.65, 0),
              visual=shape("box", (0.12, 0.5, 6.0), "#8c3b2a"))
-    Node("Drawbar", t, pos=(0, 1.0, (2.4 + KINGPIN) / 2),
-         visual=shape("box", (0.25, 0.2, KINGPIN - 2.4 + 0.3), "#2b2b2b"))
-    for i, dz in enumerate((AXLE - 0.6, AXLE + 0.6)):
+    Node("Drawbar", t, pos=(0, HITCH[1], (3.0 + KINGPIN) / 2),
+         visual=shape("box", (0.25, 0.2, KINGPIN - 3.0 + 0.3), "#2b2b2b"))
+    for i, dz in enumerate((-0.6, 0.6)):
         for side in (-1, 1):
             Node(f"Wheel{i}{'L' if side < 0 else 'R'}", t, pos=(side * 1.15, 0.55, dz),
                  rot=(0, 0, 90), visual=shape("wheel", (1.1, 0.45, 1.1), "#1b1b1b"))
-    load = Node("Load", t, pos=(0, 2.0, 0), visual=shape("none"))
+    load = Node("Load", t, pos=(0, 1.95, 0), visual=shape("none"))
     for i in range(3):
-        Node(f"Log{i}", load, pos=((i - 1) * 0.75, 0, -0.6), rot=(90, 0, 0),
+        Node(f"Log{i}", load, pos=((i - 1) * 0.75, 0, 0), rot=(90, 0, 0),
              visual=shape("cylinder", (0.7, 5.6, 0.7), "#7a5230"))
     return t, load
 
@@ -178,7 +179,7 @@ def build_trailer_scene():
                      visual=shape("truck", (2.6, 3.0, 6.0), TRUCK_COLORS[i]))
         lamp = Node("Headlights", t, pos=(0, 1.4, 3.2), visual=shape("none"))
         lamp.add("Light", color=[255, 250, 230], intensity=0.8, range=25)
-        Node("Hitch", t, pos=(HITCH[0], 0.9, HITCH[2] + 0.2),
+        Node("Hitch", t, pos=(HITCH[0], HITCH[1], HITCH[2] + 0.2),
              visual=shape("box", (0.5, 0.3, 0.6), "#2b2b2b"))
         t.add("RigidBody", drag=0.01, size=[2, 2, 4])
         t.add("VehicleController", acceleration=5, maxSpeed=14)

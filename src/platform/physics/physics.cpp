@@ -22,7 +22,8 @@ void RigidBody::describe(ClassBuilder<RigidBody>& b) {
         .field("hitchAt", &RigidBody::hitch_at)
         .field("hitchOwn", &RigidBody::hitch_own)
         .field("maxSwing", &RigidBody::max_swing)
-        .field("maxPitch", &RigidBody::max_pitch);
+        .field("maxPitch", &RigidBody::max_pitch)
+        .field("hitchSnap", &RigidBody::hitch_snap);
 }
 
 int RigidBody::wheels_on_ground() const {

@@ -67,6 +67,10 @@ class RigidBody : public Cloneable<RigidBody> {
     Vec3 hitch_own{0, 1, 3.2f};
     float max_swing = 70;  // degrees, below 90
     float max_pitch = 40;  // degrees, below 90
+    // Coupling points this far apart mean the tower was placed, not driven: the next step sets
+    // the trailer straight behind it. Game code sets `recouple` to ask for that placement.
+    float hitch_snap = 1.0f;
+    bool recouple = false;
 
     // Written by the physics each step.
     std::array<WheelState, 4> wheels;  // front left, front right, rear left, rear right

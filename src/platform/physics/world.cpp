@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/engine/runtime.h"
 #include "platform/physics/physics.h"
@@ -416,6 +417,11 @@ void Physics::sync(Runtime& rt) {
         const std::string& shape = *visual_shape(o, &vis);
         bool moved = is_moved_prop(shape);
         if (moved && o.get<RigidBody>()) continue;  // a body of its own
+        // Parts of a body (a trailer's load, a truck's lamps) ride with it: its box is theirs.
+        bool part_of_body = false;
+        for (Object* up = o.parent(); up && !part_of_body; up = up->parent())
+            part_of_body = up->get<RigidBody>() != nullptr;
+        if (part_of_body) continue;
         auto it = w.pieces.find(o.life().get());
         if (it != w.pieces.end() && !ground_changed) {
             it->second.seen = true;
@@ -687,10 +693,26 @@ void Physics::step(Runtime& rt, float dt) {
         Twin* tt = tower ? w.twin_of(tower) : nullptr;
         bool want = t.in_world && !t.kinematic && tt && tt->in_world && tt != &t;
         if (!want || t.tower != tower) w.unhitch(t);
+        bool recouple = std::exchange(b->recouple, false);
         if (!want) continue;
+        // The coupling points in the bodies' frames, which sit at the chassis centre.
+        Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
+        Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
+        const btTransform& tower_at = tt->body->getWorldTransform();
+        float gap = sl(t.body->getWorldTransform() * bt(own) - tower_at * bt(at)).length();
+        // Apart by more than a step's motion (a new coupling, or a tower that game code just
+        // placed elsewhere): the trailer is set straight behind its tower at the tower's speed,
+        // so the joint never has to yank it across the gap.
+        if (recouple || gap > (t.joint ? std::max(b->hitch_snap, 0.05f) : 0.05f)) {
+            Quat rot = sl(tower_at.getRotation());
+            Vec3 centre = sl(tower_at * bt(at)) - rot.rotate(own);
+            Object& o = b->object();
+            o.move_to(t.wheeled ? centre - rot.rotate({0, t.ride, 0}) : centre);
+            if (t.wheeled) o.set_rotation(rot);
+            b->velocity = sl(tt->body->getLinearVelocity());
+            teleport(t);
+        }
         if (!t.joint) {
-            Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
-            Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
             btTransform fa, fb;
             fa.setIdentity();
             fb.setIdentity();

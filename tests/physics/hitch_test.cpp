@@ -85,3 +85,39 @@ TEST(PhysicsHitch, TheSwingStopsAtItsLimitAndTheTowerDragsTheTrailerRound) {
 }
 
 }  // namespace slog::test
+
+namespace slog::test {
+namespace {
+
+// A trailer set sliding sideways on flat ground, mud or grass under it: how far it skids.
+float skid(bool mud) {
+    PhysWorld w;
+    Value::Object v{{"shape", Value(std::string("terrain"))},
+                    {"size", num_list({200, 1, 200})},
+                    {"cell", Value(4.0)},
+                    {"height", Value(0.0)}};
+    if (mud) v["mud"] = Value(Value::Array{num_list({0, 0, 40})});
+    w.terrain(visual(std::move(v)));
+    Object& t = w.add("Trailer");
+    auto& b = w.with<RigidBody>(t);
+    b.wheeled = true;
+    b.mass = 800;
+    b.chassis = {2.4f, 0.6f, 6};
+    b.wheel_base = 1.2f;
+    b.track = 2.3f;
+    w.live(t);
+    w.run(1);
+    b.velocity = {5, 0, 0};  // across its wheels
+    w.run(3);
+    return t.position().x;
+}
+
+}  // namespace
+
+TEST(PhysicsHitch, ATrailersTyresTakeTheGroundsGrip) {
+    float on_grass = skid(false), in_mud = skid(true);
+    EXPECT_GT(on_grass, 0.3f);  // it does slide, then its tyres catch
+    EXPECT_GT(in_mud, on_grass * 1.25f);
+}
+
+}  // namespace slog::test

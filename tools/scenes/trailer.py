@@ -16,38 +16,40 @@ KINGPIN = 5.6             # trailer origin to its coupling, forward
 TRAILER_START = (YARD[0] + HITCH[0], 0.0, YARD[2] + HITCH[2] - KINGPIN)
 
 # Per level: the route as straights ("s", metres) and turns ("t", degrees, metres; positive
-# toward +X), and its events as (binding, metres along the route). Every route leaves the yard
-# through the gate straight ahead. "end-N" counts back from the route's end.
+# toward +X), its events as (binding, metres along the route), and its muddy stretches (from,
+# to metres: the tyres of truck and trailer lose grip there; no zone brakes the rig). Every
+# route leaves the yard through the gate straight ahead. "end-N" counts back from the route's
+# end.
 LEVEL_PLAN = [
     dict(title="Yard run", path=[("s", 60), ("t", -40, 70), ("s", 90), ("t", 30, 60), ("s", 80)],
          events=[("Complete_Level1", "end-10")]),
     dict(title="Woodcutters' track",
          path=[("s", 50), ("t", 35, 60), ("s", 70), ("t", -50, 80), ("s", 100)],
-         events=[("Neutral_Btn", 120), ("Complete_Level1", "end-10")]),
+         events=[("Neutral_Btn", 120), ("Complete_Level1", "end-10")], mud=[(150, 175)]),
     dict(title="Timber drop", path=[("s", 50), ("t", -25, 50), ("s", 120), ("t", 40, 60),
                                     ("s", 70)],
          events=[("L3_Finish_point", "end-10")]),
     dict(title="Convoy road", path=[("s", 50), ("t", 20, 40), ("s", 140), ("t", -30, 50),
                                     ("s", 90)],
-         events=[("Level_Delay", 40), ("Complete_Level1", "end-10")]),
+         events=[("Level_Delay", 40), ("Complete_Level1", "end-10")], mud=[(90, 110), (230, 250)]),
     dict(title="Factory haul", path=[("s", 60), ("t", -55, 80), ("s", 80), ("t", 45, 70),
                                      ("s", 70)],
          events=[("Neutral_Btn", 100), ("L7", "end-10")]),
     dict(title="Landslide valley",
          path=[("s", 50), ("t", 50, 70), ("s", 100), ("t", -30, 60), ("s", 80)],
-         events=[("Level6_Delay", "end-10")]),
+         events=[("Level6_Delay", "end-10")], mud=[(120, 150)]),
     dict(title="Tunnel rescue", path=[("s", 50), ("t", -30, 50), ("s", 160), ("t", 25, 50),
                                       ("s", 90)],
          events=[("Day_Env", 200), ("L7_Finish_point", "end-60"), ("L7", "end-10")]),
     dict(title="Quarry load", path=[("s", 60), ("t", 40, 60), ("s", 90), ("t", -45, 70),
                                     ("s", 80)],
-         events=[("L8_Finish_point", "end-10")]),
+         events=[("L8_Finish_point", "end-10")], mud=[(70, 90), (180, 200)]),
     dict(title="Rockfall pass", path=[("s", 50), ("t", -45, 70), ("s", 110), ("t", 35, 60),
                                       ("s", 70)],
          events=[("L9_Finish_point", "end-10")]),
     dict(title="Long haul", path=[("s", 60), ("t", 30, 50), ("s", 110), ("t", -60, 90),
                                   ("s", 60), ("t", 30, 50), ("s", 60)],
-         events=[("Neutral_Btn", 90), ("Complete_Level1", "end-10")]),
+         events=[("Neutral_Btn", 90), ("Complete_Level1", "end-10")], mud=[(130, 160), (300, 320)]),
 ]
 
 GROUND = "#617a3c"
@@ -118,9 +120,15 @@ def ground(parent, n):
     road += [[num(x), num(z)] for x, z, _ in pts[::8]]
     x, z, h = pts[-1]
     road.append([num(x + math.sin(h) * 40), num(z + math.cos(h) * 40)])
+    mud = []
+    for s0, s1 in LEVEL_PLAN[n].get("mud", []):
+        # Discs along the stretch, overlapping so the mud runs unbroken across the road.
+        for s in range(s0, s1 + 1, 8):
+            x, z, _ = at(n, s)
+            mud.append([num(x), num(z), 7])
     return Node("Ground", parent, pos=(cx, 0, cz),
                 visual=shape("terrain", (w, 1, d), GROUND, cell=8, height=5, seed=31 + n,
-                             roads=road))
+                             roads=road, mud=mud))
 
 
 def build_trailer(doc, trucks):

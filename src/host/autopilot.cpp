@@ -65,8 +65,20 @@ bool Autopilot::step(Runtime& rt) {
     if (!route_.present() || !route_->active()) {
         Route* r = find_route(rt);
         Ref<Object> found = r ? r->object().ref() : Ref<Object>();
-        if (!(found == route_)) next_ = 0;  // another level: start from its first point
+        bool fresh = !(found == route_);
         route_ = found;
+        // Another level, or a drive taken over mid-route: carry on from the point nearest the
+        // truck rather than going back for the first.
+        if (fresh && route_.present() && vehicle_.present()) {
+            auto& pts = r->points.items();
+            next_ = 0;
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                if (flat_distance(pts[i], vehicle_->position()) <
+                    flat_distance(pts[next_], vehicle_->position()))
+                    next_ = i;
+        } else if (fresh) {
+            next_ = 0;
+        }
     }
     if (!vehicle_.present())
         state_ = State::NoVehicle;

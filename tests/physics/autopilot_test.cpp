@@ -107,3 +107,25 @@ TEST(AutopilotTrailer, TakesATightBendWithBothOnTheLineAndStopsAtTheEnd) {
 
 }  // namespace
 }  // namespace slog::test
+
+namespace slog::test {
+
+TEST(AutopilotTrailer, TakenOverMidRouteItDrivesOnInsteadOfGoingBack) {
+    // The rig stands on the line well into the route (a recovery, a second `autopilot`): the
+    // drive carries on from there.
+    Bend rig(24, true);
+    std::size_t mid = rig.line.size() / 2;
+    Vec3 at = rig.line[mid], ahead = rig.line[mid + 1] - at;
+    Quat facing = Quat::yaw(std::atan2(ahead.x, ahead.z));
+    rig.truck->set_position(at);
+    rig.truck->set_rotation(facing);
+    rig.w.rt->run_for(0.5);
+    Autopilot ap;
+    ap.step(*rig.w.rt);
+    EXPECT_GE(ap.next_point(), mid);
+    Bend::Run run = rig.drive(60);
+    EXPECT_TRUE(run.arrived);
+    EXPECT_LT(run.truck_off, 1.4f);
+}
+
+}  // namespace slog::test

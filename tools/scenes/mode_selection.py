@@ -69,7 +69,7 @@ def build_mode_selection():
                 [set_active(pp, True), set_active(modes, False)], color="#35506e", text_size=44)
     pb.tag = "ParkingMode"
     tb = button(modes, "TrailerModeBtn", "Trailer missions", 0.5, 0.5, 400, 10, 370, 220,
-                [set_active(tp, True), set_active(modes, False)], color="#7a5230", text_size=36)
+                [set_active(tp, True), set_active(modes, False)], color="#7a5230", text_size=40)
     tb.tag = "TrailerMode"
     button(modes, "BackBtn", "BACK", 0, 1, 110, -60, 180, 64,
            [call(mission, "Bck", cls="LevelSelction")], color="#6e3535")

@@ -148,8 +148,9 @@ def build_trailer(doc, trucks):
          visual=shape("box", (0.25, 0.2, KINGPIN - 3.0 + 0.3), "#2b2b2b"))
     for i, dz in enumerate((-0.6, 0.6)):
         for side in (-1, 1):
+            # A wheel's axle is its x: width 0.45, diameter 1.1.
             Node(f"Wheel{i}{'L' if side < 0 else 'R'}", t, pos=(side * 1.15, 0.55, dz),
-                 rot=(0, 0, 90), visual=shape("wheel", (1.1, 0.45, 1.1), "#1b1b1b"))
+                 visual=shape("wheel", (0.45, 1.1, 1.1), "#1b1b1b"))
     load = Node("Load", t, pos=(0, 1.95, 0), visual=shape("none"))
     for i in range(3):
         Node(f"Log{i}", load, pos=((i - 1) * 0.75, 0, 0), rot=(90, 0, 0),
@@ -333,7 +334,7 @@ def build_trailer_scene():
     pulley = Node("Pulley", l6, active=False, pos=(px, 0, pz),
                   visual=shape("cylinder", (0.5, 3.5, 0.5), "#444444"))
     Node("Wheel", pulley, pos=(0, 3.2, 0), rot=(0, 0, 90),
-         visual=shape("wheel", (1.0, 0.3, 1.0), "#999999"))
+         visual=shape("wheel", (0.3, 1.0, 1.0), "#999999"))
     dx, dz = sx - px, sz - pz
     rope_len = math.hypot(dx, dz)
     rope_obj = Node("Rope", l6, active=False, pos=((sx + px) / 2, 2.2, (sz + pz) / 2),

@@ -4,19 +4,21 @@
 
 namespace slog {
 
-ArrowKeys KeyPilot::next(const DriveInput& wanted) {
+namespace {
+constexpr float kStraight = 0.02f;  // wanted steer this small is straight ahead
+}
+
+ArrowKeys KeyPilot::next(const DriveInput& wanted, float steering) {
     ArrowKeys k;
     k.up = wanted.throttle > 0.5f;
     k.down = wanted.throttle < -0.5f;
     k.brake = wanted.brake;
-    steer_debt_ += std::clamp(wanted.steer, -1.0f, 1.0f);
-    if (steer_debt_ >= 0.5f) {
-        k.right = true;
-        steer_debt_ -= 1;
-    } else if (steer_debt_ <= -0.5f) {
-        k.left = true;
-        steer_debt_ += 1;
-    }
+    float w = std::clamp(wanted.steer, -1.0f, 1.0f);
+    // Released, the wheels come back toward straight by themselves.
+    if (w > kStraight)
+        k.right = steering < w;
+    else if (w < -kStraight)
+        k.left = steering > w;
     return k;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The route autopilot as a player at a keyboard: the smooth input it wants becomes held and
-// released arrow keys. Keys are all or nothing, so part steering is dithered over the frames
-// (the held fraction matches the wanted amount) and braking holds Space.
+// released arrow keys. The kit turns the front wheels toward the held key's full lock at a
+// fixed rate, and back toward straight when no key is held, so part steering is a tapped key:
+// held while the wheels are short of the wanted angle, released once they reach it. Braking
+// holds Space.
 #include "host/window/ui_input.h"
 
 namespace slog {
@@ -13,11 +15,9 @@ struct ArrowKeys {
 
 class KeyPilot {
   public:
-    ArrowKeys next(const DriveInput& wanted);
-    void reset() { steer_debt_ = 0; }
-
-  private:
-    float steer_debt_ = 0;  // wanted steering not yet given by a held key
+    // `steering`: where the front wheels point now, as a fraction of the lock (-1 left to 1
+    // right), the same measure as the wanted steer.
+    ArrowKeys next(const DriveInput& wanted, float steering);
 };
 
 }  // namespace slog

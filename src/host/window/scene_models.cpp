@@ -66,7 +66,9 @@ void SceneView::emit_object(Entry& e, Runtime& rt) {
             out.push_back({S::Cone, pos, rot, s, c});
             break;
         case Kind::Wheel:
-            out.push_back({S::Wheel, pos, rot, s, c});
+            // Rolls with the distance its object travels (a trailer's wheels).
+            out.push_back(
+                {S::Wheel, pos, rot * pitch_q(e.travel / std::max(0.5f * s.y, 0.05f)), s, c});
             break;
         case Kind::Water: {
             gfx::Rgba wc = c;

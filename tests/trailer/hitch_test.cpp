@@ -117,7 +117,9 @@ TEST(TrailerHitch, APlacedTruckTakesItsTrailerAlongAndAnUpsetTrailerIsSetBack) {
     h.truck().set_position({0, 0, 0});
     h.truck().set_rotation(Quat::yaw(1.0f));
     h.body(h.truck()).velocity = {};
+    int placed = h.trace.count("place TrailerMission:Trailer ");
     h.rt->step(20000);
+    EXPECT_EQ(h.trace.count("place TrailerMission:Trailer "), placed + 1);  // traced as a placement
     auto ground_speed = [](Vec3 v) { return std::hypot(v.x, v.z); };
     EXPECT_LT(gap_of(h), 0.05f);
     EXPECT_LT(std::abs(h.hitch().angle()), 0.5f * kDeg);

@@ -707,7 +707,7 @@ void Physics::step(Runtime& rt, float dt) {
             Quat rot = sl(tower_at.getRotation());
             Vec3 centre = sl(tower_at * bt(at)) - rot.rotate(own);
             Object& o = b->object();
-            o.move_to(t.wheeled ? centre - rot.rotate({0, t.ride, 0}) : centre);
+            o.set_position(t.wheeled ? centre - rot.rotate({0, t.ride, 0}) : centre);  // traced
             if (t.wheeled) o.set_rotation(rot);
             b->velocity = sl(tt->body->getLinearVelocity());
             teleport(t);

@@ -129,9 +129,12 @@ void GamePlayparking::start() {
     if (auto* ads = ads_manager(rt)) ads->Hide_Left_SmallBannerEvent();
 }
 
+// The pause and complete panels' medium banner goes with them, as `Home` takes it: left up
+// through the reload it would sit over the steering buttons of the level that starts.
 void GamePlayparking::Restart() {
     Runtime& rt = runtime();
     rt.load_scene(rt.active_scene_index());
+    if (auto* ads = ads_manager(rt)) ads->HideMediumBannerEvent();
 }
 
 void GamePlayparking::L1_Skip() {

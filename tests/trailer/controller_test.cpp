@@ -182,7 +182,10 @@ TEST(GamePlayparking, RestartAndHomeWorkWhileTheSceneStandsStill) {
     h.gp().start_sequence("Complete_Level1");
     h.until(8);
     ASSERT_EQ(h.rt->time_scale(), 0);
+    h.with_ads();
     h.gp().Restart();
+    // The panel's medium banner goes too: left up it would cover the next run's steering.
+    EXPECT_EQ(h.ads.calls, std::vector<std::string>{"hide-medium"});
     h.rt->step(16667);
     EXPECT_EQ(h.trace.count("scene TrailerMission 6"), 2);
     EXPECT_EQ(h.rt->time_scale(), 1);

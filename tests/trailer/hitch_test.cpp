@@ -156,5 +156,32 @@ TEST(TrailerHitch, APlacedTruckTakesItsTrailerAlongAndAnUpsetTrailerIsSetBack) {
     EXPECT_EQ(h.errors(), 0);
 }
 
+TEST(TrailerHitch, ARecoveredTruckBringsItsTrailerBackOnTheRoute) {
+    // Rolled onto its roof off the road, the truck lies 3 s, then the kit's recovery sets it
+    // upright on the nearest route point: the trailer comes along, coupled, both at rest.
+    Haul h;
+    h.play(3);
+    drive(h, 1, 0, 3);
+    Object& truck = h.truck();
+    truck.set_position(truck.position() + Vec3{25, 1.5f, 0});
+    truck.set_rotation(Quat::yaw(0.3f) * Quat::euler(0, 0, 180));
+    h.rt->run_for(2);
+    EXPECT_LT(h.body(truck).up.y, 0);  // still upset
+    int placed = h.trace.count("place TrailerMission:Truck0 ");
+    h.rt->run_for(2);
+    ASSERT_EQ(h.trace.count("place TrailerMission:Truck0 "), placed + 1);  // recovered once
+    h.rt->run_for(0.5);
+    EXPECT_GT(h.body(truck).up.y, 0.95f);
+    EXPECT_LT(gap_of(h), 0.05f);
+    EXPECT_LT(std::abs(h.hitch().angle()), 2 * kDeg);
+    EXPECT_LT(h.body(truck).velocity.length(), 0.3f);
+    EXPECT_LT(h.body(h.trailer()).velocity.length(), 0.3f);
+    const Route& route = *h.gp().Levels[3].get<Route>();
+    float nearest = 1e9f;
+    for (Vec3 p : route.points.items()) nearest = std::min(nearest, flat(p, truck.position()));
+    EXPECT_LT(nearest, 0.5f);
+    EXPECT_EQ(h.errors(), 0);
+}
+
 }  // namespace
 }  // namespace slog::test

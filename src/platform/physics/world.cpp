@@ -220,6 +220,12 @@ struct Physics::World {
         t.in_world = false;
     }
 
+    // One body's part of a step.
+    void place(Twin& t, float dt);
+    void drive(Twin& t, float dt);
+    void couple(Twin& t, float dt);
+    void take(Twin& t, float dt);
+
     Twin* twin_of(RigidBody* b) {
         for (auto& t : twins)
             if (t->rb == b) return t.get();
@@ -548,6 +554,202 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
 
 }  // namespace
 
+// Sets the body's twin where game code put its object, at the velocity on the component.
+void Physics::World::place(Twin& t, float dt) {
+    RigidBody& b = *t.rb;
+    Object& o = b.object();
+    Vec3 pos = o.position();
+    Quat rot = o.rotation();
+    // Placed into the ground (a start point at 0 on a hill): lifted onto it.
+    Vec3 half = (t.wheeled ? b.chassis : b.size) * 0.5f;
+    float lowest = t.wheeled ? 0.0f : half.y;
+    if (auto g = ground(pos.x, pos.z); g && pos.y - lowest < *g) {
+        pos.y = *g + lowest;
+        o.move_to(pos);
+    }
+    Vec3 centre = t.wheeled ? pos + rot.rotate({0, t.ride, 0}) : pos;
+    // Whatever way up it was placed, the chassis ends above the ground, never in it: each
+    // corner of its box is lifted clear of the ground under that corner, and no more, so
+    // a truck set upright on its start point stays where it was put.
+    float lift = 0;
+    for (int c = 0; c < 8; ++c) {
+        Vec3 corner{c & 1 ? half.x : -half.x, c & 2 ? half.y : -half.y, c & 4 ? half.z : -half.z};
+        Vec3 at = centre + rot.rotate(corner);
+        if (auto g = ground(at.x, at.z)) lift = std::max(lift, *g - at.y);
+    }
+    centre.y += lift;
+    t.body->setWorldTransform(btTransform(bt(rot), bt(centre)));
+    // A truck's vertical speed belongs to its springs where it was: it starts afresh on
+    // the new spot, keeping only its speed along the ground.
+    btVector3 v = bt(b.velocity);
+    if (t.vehicle) v.setY(0);
+    t.body->setLinearVelocity(v);
+    t.body->setAngularVelocity({0, 0, 0});
+    t.body->clearForces();
+    if (t.vehicle) {
+        t.vehicle->resetSuspension();
+        for (int i = 0; i < t.vehicle->getNumWheels(); ++i)
+            t.vehicle->updateWheelTransform(i, false);
+        // The springs push from the first step on: a truck set down at rest stays at rest
+        // instead of falling a step's worth before its wheels take the weight.
+        t.vehicle->updateVehicle(dt);
+    }
+    t.pos = o.position();
+    t.rot = o.rotation();
+    t.vel = b.velocity;
+}
+
+// What the game asks of a body for this step: its drag, and a vehicle's engine, brakes,
+// steering and the grip of the ground under each tyre.
+void Physics::World::drive(Twin& t, float dt) {
+    RigidBody& b = *t.rb;
+    btVector3 v = t.body->getLinearVelocity();
+    if (!near(b.velocity, t.vel)) v = bt(b.velocity);
+    // Drag is the game's brake: it damps the motion along the ground each step.
+    float keep = 1.0f / (1.0f + b.drag() * dt);
+    t.body->setLinearVelocity({v.x() * keep, v.y(), v.z() * keep});
+    if (!t.vehicle) return;
+    const VehicleDrive& d = b.drive;
+    float per_wheel = std::max(b.mass, 1.0f) * dt * 0.25f;
+    if (d.hold) {
+        // Locked wheels hold on a slope: the tyres take gravity's pull along the ground,
+        // which the wheels' friction alone lets creep by a step's worth at a time.
+        btVector3 n(0, 0, 0);
+        int touching = 0;
+        for (int k = 0; k < t.vehicle->getNumWheels(); ++k) {
+            const btWheelInfo& wi = t.vehicle->getWheelInfo(k);
+            if (!wi.m_raycastInfo.m_isInContact) continue;
+            n += wi.m_raycastInfo.m_contactNormalWS;
+            ++touching;
+        }
+        if (touching >= 3 && n.length2() > 0) {
+            n.normalize();
+            btVector3 g = dw.getGravity();
+            btVector3 along = g - n * g.dot(n);
+            float limit = kTyreGrip * static_cast<float>(-g.dot(n));
+            if (along.length() <= limit) t.body->applyCentralForce(-along * std::max(b.mass, 1.0f));
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        btWheelInfo& wi = t.vehicle->getWheelInfo(k);
+        t.vehicle->applyEngineForce(d.hold ? 0.0f : d.engine_force * 0.25f, k);
+        t.vehicle->setBrake(per_wheel * (d.hold ? 30.0f : std::max(d.brake, 0.0f)), k);
+        if (k < 2) t.vehicle->setSteeringValue(d.steer, k);
+        float grip = 1;
+        if (wi.m_raycastInfo.m_isInContact && !fields.empty()) {
+            Vec3 c = sl(wi.m_raycastInfo.m_contactPointWS);
+            for (auto& f : fields)
+                if (f->contains(c.x, c.z)) {
+                    grip = surface_grip(f->surface_at(c.x, c.z));
+                    break;
+                }
+        }
+        wi.m_frictionSlip = kTyreGrip * grip;
+    }
+}
+
+// A trailer hangs on its tower once both are in the world; one found apart from its tower is
+// set behind it first.
+void Physics::World::couple(Twin& t, float dt) {
+    RigidBody* b = t.rb;
+    Object* tower_obj = b->hitch.present() ? b->hitch.raw() : nullptr;
+    RigidBody* tower = tower_obj ? tower_obj->get<RigidBody>() : nullptr;
+    Twin* tt = tower ? twin_of(tower) : nullptr;
+    bool want = t.in_world && !t.kinematic && tt && tt->in_world && tt != &t;
+    if (!want || t.tower != tower) unhitch(t);
+    bool recouple = std::exchange(b->recouple, false);
+    if (!want) return;
+    // The coupling points in the bodies' frames, which sit at the chassis centre.
+    Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
+    Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
+    const btTransform& tower_at = tt->body->getWorldTransform();
+    float gap = sl(t.body->getWorldTransform() * bt(own) - tower_at * bt(at)).length();
+    // Apart by more than a step's motion (a new coupling, or a tower that game code just
+    // placed elsewhere): the trailer is set straight behind its tower at the tower's speed,
+    // so the joint never has to yank it across the gap.
+    if (recouple || gap > (t.joint ? std::max(b->hitch_snap, 0.05f) : 0.05f)) {
+        Quat rot = sl(tower_at.getRotation());
+        Vec3 centre = sl(tower_at * bt(at)) - rot.rotate(own);
+        Object& o = b->object();
+        o.set_position(t.wheeled ? centre - rot.rotate({0, t.ride, 0}) : centre);  // traced
+        if (t.wheeled) o.set_rotation(rot);
+        b->velocity = sl(tt->body->getLinearVelocity());
+        place(t, dt);
+    }
+    if (!t.joint) {
+        btTransform fa, fb;
+        fa.setIdentity();
+        fb.setIdentity();
+        fa.setOrigin(bt(own));
+        fb.setOrigin(bt(at));
+        // Euler order X (pitch), Y (swing), Z (roll): Bullet keeps the middle angle within a
+        // quarter turn, and the swing never needs more.
+        t.joint =
+            std::make_unique<btGeneric6DofSpring2Constraint>(*t.body, *tt->body, fa, fb, RO_XYZ);
+        t.joint->setLinearLowerLimit({0, 0, 0});
+        t.joint->setLinearUpperLimit({0, 0, 0});
+        dw.addConstraint(t.joint.get(), true);
+        t.tower = tower;
+    }
+    // Limits follow the component, so a level can loosen or tighten them while in play.
+    auto rad = [](float deg) {
+        float d = deg > 0 ? std::min(deg, 89.0f) : 0.0f;  // NaN too: a rigid coupling
+        return static_cast<btScalar>(d * std::numbers::pi_v<float> / 180);
+    };
+    if (t.wheeled) {
+        btScalar sw = rad(b->max_swing), pi = rad(b->max_pitch);
+        t.joint->setAngularLowerLimit({-pi, -sw, 1});  // lower above upper: roll is free
+        t.joint->setAngularUpperLimit({pi, sw, -1});
+    } else {
+        // A plain body never turns: limits on it would have nothing to move.
+        t.joint->setAngularLowerLimit({1, 1, 1});
+        t.joint->setAngularUpperLimit({-1, -1, -1});
+    }
+}
+
+// The step's result back on the object and its component.
+void Physics::World::take(Twin& t, float dt) {
+    RigidBody& b = *t.rb;
+    Object& o = b.object();
+    {
+        // Through the ground somehow (a wild collision): back on top of it at once.
+        btVector3 c = t.body->getWorldTransform().getOrigin();
+        auto g = ground(static_cast<float>(c.x()), static_cast<float>(c.z()));
+        if (g && c.y() < *g - 10) {
+            Vec3 fwd = sl(t.body->getWorldTransform().getBasis().getColumn(2));
+            Quat upright = Quat::yaw(std::atan2(fwd.x, fwd.z));
+            o.move_to({static_cast<float>(c.x()), *g, static_cast<float>(c.z())});
+            o.set_rotation(upright);
+            b.velocity = {};
+            place(t, dt);
+        }
+    }
+    const btTransform& tr = t.body->getWorldTransform();
+    Quat rot = sl(tr.getRotation());
+    Vec3 centre = sl(tr.getOrigin());
+    o.move_to(t.wheeled ? centre - rot.rotate({0, t.ride, 0}) : centre);
+    if (t.wheeled) o.set_rotation(rot);
+    t.pos = o.position();
+    t.rot = o.rotation();
+    b.velocity = sl(t.body->getLinearVelocity());
+    t.vel = b.velocity;
+    b.angular_velocity = sl(t.body->getAngularVelocity());
+    b.up = rot.rotate({0, 1, 0});
+    if (!t.vehicle) return;
+    float rest =
+        t.rest - std::min(kGravity / (4 * std::max(b.stiffness, 1.0f)), b.suspension * 0.6f);
+    for (int k = 0; k < 4 && k < t.vehicle->getNumWheels(); ++k) {
+        const btWheelInfo& wi = t.vehicle->getWheelInfo(k);
+        WheelState& ws = b.wheels[k];
+        ws.touching = wi.m_raycastInfo.m_isInContact;
+        ws.compression = ws.touching
+                             ? rest - static_cast<float>(wi.m_raycastInfo.m_suspensionLength)
+                             : rest - t.rest;
+        ws.spin = static_cast<float>(wi.m_rotation);
+        ws.contact = sl(wi.m_raycastInfo.m_contactPointWS);
+    }
+}
+
 void Physics::step(Runtime& rt, float dt) {
     World& w = *world_;
     if (!w.far.empty())
@@ -556,51 +758,6 @@ void Physics::step(Runtime& rt, float dt) {
                 world_changed();
     if (synced_version_ != world_version_) sync(rt);
     for (Piece* p : w.moving) w.follow(*p);
-
-    auto teleport = [&](Twin& t) {
-        RigidBody& b = *t.rb;
-        Object& o = b.object();
-        Vec3 pos = o.position();
-        Quat rot = o.rotation();
-        // Placed into the ground (a start point at 0 on a hill): lifted onto it.
-        Vec3 half = (t.wheeled ? b.chassis : b.size) * 0.5f;
-        float lowest = t.wheeled ? 0.0f : half.y;
-        if (auto g = w.ground(pos.x, pos.z); g && pos.y - lowest < *g) {
-            pos.y = *g + lowest;
-            o.move_to(pos);
-        }
-        Vec3 centre = t.wheeled ? pos + rot.rotate({0, t.ride, 0}) : pos;
-        // Whatever way up it was placed, the chassis ends above the ground, never in it: each
-        // corner of its box is lifted clear of the ground under that corner, and no more, so
-        // a truck set upright on its start point stays where it was put.
-        float lift = 0;
-        for (int c = 0; c < 8; ++c) {
-            Vec3 corner{c & 1 ? half.x : -half.x, c & 2 ? half.y : -half.y,
-                        c & 4 ? half.z : -half.z};
-            Vec3 at = centre + rot.rotate(corner);
-            if (auto g = w.ground(at.x, at.z)) lift = std::max(lift, *g - at.y);
-        }
-        centre.y += lift;
-        t.body->setWorldTransform(btTransform(bt(rot), bt(centre)));
-        // A truck's vertical speed belongs to its springs where it was: it starts afresh on
-        // the new spot, keeping only its speed along the ground.
-        btVector3 v = bt(b.velocity);
-        if (t.vehicle) v.setY(0);
-        t.body->setLinearVelocity(v);
-        t.body->setAngularVelocity({0, 0, 0});
-        t.body->clearForces();
-        if (t.vehicle) {
-            t.vehicle->resetSuspension();
-            for (int i = 0; i < t.vehicle->getNumWheels(); ++i)
-                t.vehicle->updateWheelTransform(i, false);
-            // The springs push from the first step on: a truck set down at rest stays at rest
-            // instead of falling a step's worth before its wheels take the weight.
-            t.vehicle->updateVehicle(dt);
-        }
-        t.pos = o.position();
-        t.rot = o.rotation();
-        t.vel = b.velocity;
-    };
 
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         RigidBody* b = bodies_[i];
@@ -634,114 +791,15 @@ void Physics::step(Runtime& rt, float dt) {
             w.dw.addRigidBody(t->body.get());
             if (t->vehicle) w.dw.addAction(t->vehicle.get());
             t->in_world = true;
-            teleport(*t);
+            w.place(*t, dt);
         } else if (!near(o.position(), t->pos) || !near(o.rotation(), t->rot)) {
-            teleport(*t);  // game code placed it
+            w.place(*t, dt);  // game code placed it
         }
-        btVector3 v = t->body->getLinearVelocity();
-        if (!near(b->velocity, t->vel)) v = bt(b->velocity);
-        // Drag is the game's brake: it damps the motion along the ground each step.
-        float keep = 1.0f / (1.0f + b->drag_ * dt);
-        t->body->setLinearVelocity({v.x() * keep, v.y(), v.z() * keep});
-        if (!t->vehicle) continue;
-        const VehicleDrive& d = b->drive;
-        float per_wheel = std::max(b->mass, 1.0f) * dt * 0.25f;
-        if (d.hold) {
-            // Locked wheels hold on a slope: the tyres take gravity's pull along the ground,
-            // which the wheels' friction alone lets creep by a step's worth at a time.
-            btVector3 n(0, 0, 0);
-            int touching = 0;
-            for (int k = 0; k < t->vehicle->getNumWheels(); ++k) {
-                const btWheelInfo& wi = t->vehicle->getWheelInfo(k);
-                if (!wi.m_raycastInfo.m_isInContact) continue;
-                n += wi.m_raycastInfo.m_contactNormalWS;
-                ++touching;
-            }
-            if (touching >= 3 && n.length2() > 0) {
-                n.normalize();
-                btVector3 g = w.dw.getGravity();
-                btVector3 along = g - n * g.dot(n);
-                float limit = kTyreGrip * static_cast<float>(-g.dot(n));
-                if (along.length() <= limit)
-                    t->body->applyCentralForce(-along * std::max(b->mass, 1.0f));
-            }
-        }
-        for (int k = 0; k < 4; ++k) {
-            btWheelInfo& wi = t->vehicle->getWheelInfo(k);
-            t->vehicle->applyEngineForce(d.hold ? 0.0f : d.engine_force * 0.25f, k);
-            t->vehicle->setBrake(per_wheel * (d.hold ? 30.0f : std::max(d.brake, 0.0f)), k);
-            if (k < 2) t->vehicle->setSteeringValue(d.steer, k);
-            float grip = 1;
-            if (wi.m_raycastInfo.m_isInContact && !w.fields.empty()) {
-                Vec3 c = sl(wi.m_raycastInfo.m_contactPointWS);
-                for (auto& f : w.fields)
-                    if (f->contains(c.x, c.z)) {
-                        grip = surface_grip(f->surface_at(c.x, c.z));
-                        break;
-                    }
-            }
-            wi.m_frictionSlip = kTyreGrip * grip;
-        }
+        w.drive(*t, dt);
     }
 
-    // Hitches: a trailer hangs on its tower once both are in the world.
-    for (auto& tp : w.twins) {
-        Twin& t = *tp;
-        RigidBody* b = t.rb;
-        Object* tower_obj = b->hitch.present() ? b->hitch.raw() : nullptr;
-        RigidBody* tower = tower_obj ? tower_obj->get<RigidBody>() : nullptr;
-        Twin* tt = tower ? w.twin_of(tower) : nullptr;
-        bool want = t.in_world && !t.kinematic && tt && tt->in_world && tt != &t;
-        if (!want || t.tower != tower) w.unhitch(t);
-        bool recouple = std::exchange(b->recouple, false);
-        if (!want) continue;
-        // The coupling points in the bodies' frames, which sit at the chassis centre.
-        Vec3 own = t.wheeled ? b->hitch_own - Vec3{0, t.ride, 0} : b->hitch_own;
-        Vec3 at = tt->wheeled ? b->hitch_at - Vec3{0, tt->ride, 0} : b->hitch_at;
-        const btTransform& tower_at = tt->body->getWorldTransform();
-        float gap = sl(t.body->getWorldTransform() * bt(own) - tower_at * bt(at)).length();
-        // Apart by more than a step's motion (a new coupling, or a tower that game code just
-        // placed elsewhere): the trailer is set straight behind its tower at the tower's speed,
-        // so the joint never has to yank it across the gap.
-        if (recouple || gap > (t.joint ? std::max(b->hitch_snap, 0.05f) : 0.05f)) {
-            Quat rot = sl(tower_at.getRotation());
-            Vec3 centre = sl(tower_at * bt(at)) - rot.rotate(own);
-            Object& o = b->object();
-            o.set_position(t.wheeled ? centre - rot.rotate({0, t.ride, 0}) : centre);  // traced
-            if (t.wheeled) o.set_rotation(rot);
-            b->velocity = sl(tt->body->getLinearVelocity());
-            teleport(t);
-        }
-        if (!t.joint) {
-            btTransform fa, fb;
-            fa.setIdentity();
-            fb.setIdentity();
-            fa.setOrigin(bt(own));
-            fb.setOrigin(bt(at));
-            // Euler order X (pitch), Y (swing), Z (roll): Bullet keeps the middle angle within a
-            // quarter turn, and the swing never needs more.
-            t.joint = std::make_unique<btGeneric6DofSpring2Constraint>(*t.body, *tt->body, fa, fb,
-                                                                       RO_XYZ);
-            t.joint->setLinearLowerLimit({0, 0, 0});
-            t.joint->setLinearUpperLimit({0, 0, 0});
-            w.dw.addConstraint(t.joint.get(), true);
-            t.tower = tower;
-        }
-        // Limits follow the component, so a level can loosen or tighten them while in play.
-        auto rad = [](float deg) {
-            float d = deg > 0 ? std::min(deg, 89.0f) : 0.0f;  // NaN too: a rigid coupling
-            return static_cast<btScalar>(d * std::numbers::pi_v<float> / 180);
-        };
-        if (t.wheeled) {
-            btScalar sw = rad(b->max_swing), pi = rad(b->max_pitch);
-            t.joint->setAngularLowerLimit({-pi, -sw, 1});  // lower above upper: roll is free
-            t.joint->setAngularUpperLimit({pi, sw, -1});
-        } else {
-            // A plain body never turns: limits on it would have nothing to move.
-            t.joint->setAngularLowerLimit({1, 1, 1});
-            t.joint->setAngularUpperLimit({-1, -1, -1});
-        }
-    }
+    // Hitches, once every body is where the game put it.
+    for (auto& tp : w.twins) w.couple(*tp, dt);
 
     w.dw.stepSimulation(dt, 0, dt);
 
@@ -750,44 +808,7 @@ void Physics::step(Runtime& rt, float dt) {
         if (!b) continue;
         Twin* t = w.twin_of(b);
         if (!t || !t->in_world || t->kinematic) continue;
-        Object& o = b->object();
-        {
-            // Through the ground somehow (a wild collision): back on top of it at once.
-            btVector3 c = t->body->getWorldTransform().getOrigin();
-            auto g = w.ground(static_cast<float>(c.x()), static_cast<float>(c.z()));
-            if (g && c.y() < *g - 10) {
-                Vec3 fwd = sl(t->body->getWorldTransform().getBasis().getColumn(2));
-                Quat upright = Quat::yaw(std::atan2(fwd.x, fwd.z));
-                o.move_to({static_cast<float>(c.x()), *g, static_cast<float>(c.z())});
-                o.set_rotation(upright);
-                b->velocity = {};
-                teleport(*t);
-            }
-        }
-        const btTransform& tr = t->body->getWorldTransform();
-        Quat rot = sl(tr.getRotation());
-        Vec3 centre = sl(tr.getOrigin());
-        o.move_to(t->wheeled ? centre - rot.rotate({0, t->ride, 0}) : centre);
-        if (t->wheeled) o.set_rotation(rot);
-        t->pos = o.position();
-        t->rot = o.rotation();
-        b->velocity = sl(t->body->getLinearVelocity());
-        t->vel = b->velocity;
-        b->angular_velocity = sl(t->body->getAngularVelocity());
-        b->up = rot.rotate({0, 1, 0});
-        if (!t->vehicle) continue;
-        float rest =
-            t->rest - std::min(kGravity / (4 * std::max(b->stiffness, 1.0f)), b->suspension * 0.6f);
-        for (int k = 0; k < 4 && k < t->vehicle->getNumWheels(); ++k) {
-            const btWheelInfo& wi = t->vehicle->getWheelInfo(k);
-            WheelState& ws = b->wheels[k];
-            ws.touching = wi.m_raycastInfo.m_isInContact;
-            ws.compression = ws.touching
-                                 ? rest - static_cast<float>(wi.m_raycastInfo.m_suspensionLength)
-                                 : rest - t->rest;
-            ws.spin = static_cast<float>(wi.m_rotation);
-            ws.contact = sl(wi.m_raycastInfo.m_contactPointWS);
-        }
+        w.take(*t, dt);
     }
     zones_step(rt);
 }

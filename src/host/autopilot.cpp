@@ -37,15 +37,6 @@ const RigidBody* trailer_of(Runtime& rt, const Object& car) {
 
 }  // namespace
 
-Route* find_route(Runtime& rt) {
-    Scene* s = rt.active_scene();
-    if (!s) return nullptr;
-    for (auto& o : s->objects())
-        if (o->active() && !o->destroyed())
-            if (auto* r = o->get<Route>()) return r;
-    return nullptr;
-}
-
 Object* find_player_vehicle(Runtime& rt) {
     Scene* s = rt.active_scene();
     if (!s) return nullptr;
@@ -63,7 +54,7 @@ bool Autopilot::step(Runtime& rt) {
         vehicle_ = v ? v->ref() : Ref<Object>();
     }
     if (!route_.present() || !route_->active()) {
-        Route* r = find_route(rt);
+        Route* r = active_route(rt);
         Ref<Object> found = r ? r->object().ref() : Ref<Object>();
         bool fresh = !(found == route_);
         route_ = found;

@@ -10,8 +10,6 @@
 
 namespace slog {
 
-class Route;
-
 class Autopilot {
   public:
     enum class State { Driving, Arrived, NoVehicle, NoRoute };
@@ -29,8 +27,6 @@ class Autopilot {
     std::size_t next_ = 0;
 };
 
-// The first active object in the active scene that carries a Route.
-Route* find_route(Runtime& rt);
 // The first active object tagged "Player" with a VehicleController in the active scene.
 Object* find_player_vehicle(Runtime& rt);
 

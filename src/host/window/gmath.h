@@ -76,14 +76,4 @@ struct Vec4 {
 };
 Vec4 operator*(const Mat4& a, Vec4 v);
 
-// A well-mixed integer hash: stable per-vertex and per-object variation without a random state.
-inline uint32_t hash32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
 }  // namespace slog::gfx

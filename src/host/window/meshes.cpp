@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/math.h"
+
 namespace slog::gfx {
 
 namespace {

@@ -72,14 +72,6 @@ inline gfx::Rgba scaled(gfx::Rgba c, float k) {
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
-inline float smoothstep(float e0, float e1, float x) {
-    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-inline float hash01(uint32_t x) {
-    return (gfx::hash32(x) & 0xFFFFFF) / float(0x1000000);
-}
 // A stable number for a placed object, so identical props still vary.
 inline float place_hash(gfx::Vec3 p, uint32_t salt) {
     auto q = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(std::floor(v * 4))); };

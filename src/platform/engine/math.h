@@ -1,6 +1,8 @@
 #pragma once
 // Small vector maths for transforms: Y up, +Z forward, rotations as unit quaternions.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace slog {
 
@@ -51,5 +53,26 @@ struct Quat {
         return {0, std::sin(radians * 0.5f), 0, std::cos(radians * 0.5f)};
     }
 };
+
+// Hermite step from 0 at e0 to 1 at e1.
+inline float smoothstep(float e0, float e1, float x) {
+    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// A well-mixed integer hash: stable variation (terrain noise, per-vertex shading) without a
+// random state.
+inline uint32_t hash32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+// The hash as a number in [0, 1).
+inline float hash01(uint32_t x) {
+    return (hash32(x) & 0xFFFFFF) / float(0x1000000);
+}
 
 }  // namespace slog

@@ -49,6 +49,8 @@ constexpr float kEngineBrake = 1;  // 1/s: a released throttle sheds this share 
 constexpr float kBrakeDecel = 8;   // m/s² with the brake pedal down
 constexpr float kHoldDrag = 3;     // from this drag up the wheels lock
 
+}  // namespace
+
 Route* active_route(Runtime& rt) {
     Scene* s = rt.active_scene();
     if (!s) return nullptr;
@@ -57,8 +59,6 @@ Route* active_route(Runtime& rt) {
             if (auto* r = o->get<Route>()) return r;
     return nullptr;
 }
-
-}  // namespace
 
 float VehicleController::lock_at(float speed) const {
     return kFullLock / (1 + std::abs(speed) / kLockFade);

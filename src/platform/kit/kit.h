@@ -83,6 +83,9 @@ class Route : public Cloneable<Route> {
     float radius = 3;  // how close counts as reached
 };
 
+// The route of the level in play: the first active object in the active scene that carries one.
+Route* active_route(Runtime& rt);
+
 void register_kit_classes(ClassRegistry& reg);
 
 }  // namespace slog

@@ -50,16 +50,6 @@ const std::string* visual_shape(const Object& o, const Value** vis) {
     return s && s->is_string() ? &s->as_string() : nullptr;
 }
 
-Vec3 visual_size(const Value* vis) {
-    const Value* f = vis ? vis->find("size") : nullptr;
-    if (!f || !f->is_array() || f->as_array().size() != 3) return {1, 1, 1};
-    auto& a = f->as_array();
-    for (auto& e : a)
-        if (!e.is_number()) return {1, 1, 1};
-    return {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
-            static_cast<float>(a[2].as_number())};
-}
-
 // A box of a collider in its object's frame.
 struct LocalBox {
     Vec3 centre, size;

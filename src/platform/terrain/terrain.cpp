@@ -14,24 +14,6 @@ namespace {
 
 constexpr float kRoadWidth = 7;
 
-float smoothstep(float e0, float e1, float x) {
-    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-uint32_t hash32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
-float hash01(uint32_t x) {
-    return (hash32(x) & 0xFFFFFF) / float(0x1000000);
-}
-
 // Smooth value noise in 0..1 on a lattice of `cell` metres.
 float value_noise(float x, float z, float cell, uint32_t seed) {
     float fx = x / cell, fz = z / cell;
@@ -103,16 +85,6 @@ std::vector<Disc> read_discs(const Value* list) {
     return out;
 }
 
-Vec3 size_of(const Value& v) {
-    const Value* f = v.find("size");
-    if (!f || !f->is_array() || f->as_array().size() != 3) return {1, 1, 1};
-    auto& a = f->as_array();
-    for (auto& e : a)
-        if (!e.is_number()) return {1, 1, 1};
-    return {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
-            static_cast<float>(a[2].as_number())};
-}
-
 const Value* terrain_visual(const Object& o) {
     const Value* vis = o.visual().find("visual");
     if (!vis) return nullptr;
@@ -165,7 +137,7 @@ Surface HeightField::surface_at(float x, float z) const {
 
 HeightField build_height_field(Vec3 p, const Value& vis) {
     HeightField t;
-    Vec3 size = size_of(vis);
+    Vec3 size = visual_size(&vis);
     float cell = std::max(1.0f, number(vis, "cell", 8));
     float height = number(vis, "height", 0);
     int seed = static_cast<int>(number(vis, "seed", 0));
@@ -271,7 +243,7 @@ std::string key_of(Vec3 p, const Value& v) {
         key += buf;
     };
     put(p.x), put(p.y), put(p.z);
-    Vec3 s = size_of(v);
+    Vec3 s = visual_size(&v);
     put(s.x), put(s.z);
     put(number(v, "cell", 8)), put(number(v, "height", 0)), put(number(v, "seed", 0));
     // Every number of the layout, in order: two terrains that differ anywhere differ here.
@@ -292,6 +264,16 @@ std::string key_of(Vec3 p, const Value& v) {
 }
 
 }  // namespace
+
+Vec3 visual_size(const Value* vis) {
+    const Value* f = vis ? vis->find("size") : nullptr;
+    if (!f || !f->is_array() || f->as_array().size() != 3) return {1, 1, 1};
+    auto& a = f->as_array();
+    for (auto& e : a)
+        if (!e.is_number()) return {1, 1, 1};
+    return {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
+            static_cast<float>(a[2].as_number())};
+}
 
 bool is_terrain(const Object& o) {
     return terrain_visual(o) != nullptr;

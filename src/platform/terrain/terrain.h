@@ -57,6 +57,9 @@ HeightField build_height_field(Vec3 position, const Value& visual);
 // The fields of a runtime's terrain objects, built once per placement and shared by everyone
 // who asks (the physics, the window, tests).
 std::shared_ptr<const HeightField> terrain_of(Runtime& rt, const Object& o);
+// The "size" of an object's visual data (a terrain's, a prop's), or 1 1 1 where it is not three
+// numbers.
+Vec3 visual_size(const Value* visual);
 // Whether `o` carries terrain visual data.
 bool is_terrain(const Object& o);
 

@@ -19,20 +19,11 @@ struct NullSink : TraceSink {
     void line(std::string_view) override {}
 };
 
-const ClassRegistry& classes() {
-    static ClassRegistry reg = [] {
-        ClassRegistry r;
-        register_all_classes(r);
-        return r;
-    }();
-    return reg;
-}
-
 // Plays level `level` from its scene start until the reward is written; returns simulated s.
 double play_level(int level, TraceSink* sink) {
     MemoryStore store;
     Runtime::Config cfg;
-    cfg.classes = &classes();
+    cfg.classes = &all_classes();
     cfg.store = &store;
     cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";
     cfg.trace = sink;

@@ -15,15 +15,6 @@
 namespace slog {
 namespace {
 
-const ClassRegistry& classes() {
-    static ClassRegistry reg = [] {
-        ClassRegistry r;
-        register_all_classes(r);
-        return r;
-    }();
-    return reg;
-}
-
 Value numbers(std::initializer_list<double> xs) {
     Value::Array a;
     for (double x : xs) a.emplace_back(x);
@@ -34,7 +25,7 @@ Value numbers(std::initializer_list<double> xs) {
 void BM_Level4Step(benchmark::State& state) {
     MemoryStore store;
     Runtime::Config cfg;
-    cfg.classes = &classes();
+    cfg.classes = &all_classes();
     cfg.store = &store;
     cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";
     Runtime rt(cfg);
@@ -73,7 +64,7 @@ BENCHMARK(BM_Level4Step)->Unit(benchmark::kMicrosecond);
 void vehicle_world(benchmark::State& state, bool trailer) {
     Runtime::Config cfg;
     MemoryStore store;
-    cfg.classes = &classes();
+    cfg.classes = &all_classes();
     cfg.store = &store;
     cfg.build_order = {"Bench"};
     Runtime rt(cfg);

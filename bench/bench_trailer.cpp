@@ -19,22 +19,13 @@
 namespace slog {
 namespace {
 
-const ClassRegistry& classes() {
-    static ClassRegistry reg = [] {
-        ClassRegistry r;
-        register_all_classes(r);
-        return r;
-    }();
-    return reg;
-}
-
 // Plays `scene` (controller class `cls`) at `level` until the level's flag is written; returns
 // simulated seconds.
 template <class Controller>
 double play(const char* scene, const char* cls, int level) {
     MemoryStore store;
     Runtime::Config cfg;
-    cfg.classes = &classes();
+    cfg.classes = &all_classes();
     cfg.store = &store;
     cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";
     Runtime rt(cfg);

@@ -5,22 +5,8 @@
 #include <string>
 
 #include "host/game_classes.h"
-#include "platform/engine/platform_classes.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_file.h"
-
-namespace {
-
-const slog::ClassRegistry& classes() {
-    static slog::ClassRegistry reg = [] {
-        slog::ClassRegistry r;
-        slog::register_all_classes(r);
-        return r;
-    }();
-    return reg;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace slog;
@@ -31,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const SceneError&) {
         return 0;
     }
-    if (!check_scene(classes(), doc, "fuzz.json", "").empty()) return 0;
+    if (!check_scene(all_classes(), doc, "fuzz.json", "").empty()) return 0;
     MemoryStore store;
     Runtime::Config cfg;
-    cfg.classes = &classes();
+    cfg.classes = &all_classes();
     cfg.store = &store;
     // The real scenes, for a load the game asks for; the fuzzed scene is index 0.
     cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";

@@ -8,20 +8,10 @@
 #include "host/game_classes.h"
 #include "host/runner.h"
 #include "host/script.h"
-#include "platform/engine/platform_classes.h"
 
 namespace {
 
 constexpr double kMaxPlayedSeconds = 12;
-
-const slog::ClassRegistry& classes() {
-    static slog::ClassRegistry reg = [] {
-        slog::ClassRegistry r;
-        slog::register_all_classes(r);
-        return r;
-    }();
-    return reg;
-}
 
 }  // namespace
 
@@ -43,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (seconds > kMaxPlayedSeconds) return 0;
     std::ostringstream err;
     RunnerConfig cfg;
-    cfg.classes = &classes();
+    cfg.classes = &all_classes();
     cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";
     cfg.hooks = game_hooks();
     cfg.err = &err;

@@ -11,4 +11,13 @@ void register_all_classes(ClassRegistry& reg) {
     register_demo_classes(reg);
 }
 
+const ClassRegistry& all_classes() {
+    static ClassRegistry reg = [] {
+        ClassRegistry r;
+        register_all_classes(r);
+        return r;
+    }();
+    return reg;
+}
+
 }  // namespace slog

@@ -5,5 +5,7 @@
 namespace slog {
 
 void register_all_classes(ClassRegistry& reg);
+// A registry of all of them, built on first use and kept for the process (tools, benchmarks).
+const ClassRegistry& all_classes();
 
 }  // namespace slog

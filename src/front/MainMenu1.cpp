@@ -106,9 +106,7 @@ void MainMenu1::MusicOff() {
 }
 
 void MainMenu1::set_control(ControlMode mode) {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(mode));
-    set_control_mode(rt, mode);
+    choose_control_mode(runtime(), mode);
 }
 
 void MainMenu1::Touch() {

@@ -249,15 +249,11 @@ void GamePlay1::Horn_Off() {
 }
 
 void GamePlay1::Steering() {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(ControlMode::SteeringWheel));
-    set_control_mode(rt, ControlMode::SteeringWheel);
+    choose_control_mode(runtime(), ControlMode::SteeringWheel);
 }
 
 void GamePlay1::Touch() {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(ControlMode::TouchScreen));
-    set_control_mode(rt, ControlMode::TouchScreen);
+    choose_control_mode(runtime(), ControlMode::TouchScreen);
 }
 
 void GamePlay1::Neutral_Truck1() {

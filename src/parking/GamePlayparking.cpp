@@ -192,15 +192,11 @@ void GamePlayparking::Horn_Off() {
 }
 
 void GamePlayparking::Steering() {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(ControlMode::SteeringWheel));
-    set_control_mode(rt, ControlMode::SteeringWheel);
+    choose_control_mode(runtime(), ControlMode::SteeringWheel);
 }
 
 void GamePlayparking::Touch() {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(ControlMode::TouchScreen));
-    set_control_mode(rt, ControlMode::TouchScreen);
+    choose_control_mode(runtime(), ControlMode::TouchScreen);
 }
 
 // The pause stops the clock: every level event holds at its wait and the trucks stand still.

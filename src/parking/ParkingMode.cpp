@@ -205,15 +205,11 @@ void ParkingMode::Resume() {
 }
 
 void ParkingMode::Steering() {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(ControlMode::SteeringWheel));
-    set_control_mode(rt, ControlMode::SteeringWheel);
+    choose_control_mode(runtime(), ControlMode::SteeringWheel);
 }
 
 void ParkingMode::Touch() {
-    Runtime& rt = runtime();
-    rt.prefs().set_int(keys::kMyControl, control_key_value(ControlMode::TouchScreen));
-    set_control_mode(rt, ControlMode::TouchScreen);
+    choose_control_mode(runtime(), ControlMode::TouchScreen);
 }
 
 }  // namespace slog

@@ -62,4 +62,9 @@ int control_key_value(ControlMode mode) {
     }
 }
 
+void choose_control_mode(Runtime& rt, ControlMode mode) {
+    rt.prefs().set_int(keys::kMyControl, control_key_value(mode));
+    set_control_mode(rt, mode);
+}
+
 }  // namespace slog

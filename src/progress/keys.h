@@ -42,5 +42,7 @@ void set_music_on(Prefs& prefs, bool on);
 // "MyControl" holds 0 touch, 1 steering wheel, 2 gyro; the kit numbers its modes differently.
 ControlMode control_mode_from_key(int stored);
 int control_key_value(ControlMode mode);
+// The player's choice of controls: stored under "MyControl", then given to the kit.
+void choose_control_mode(Runtime& rt, ControlMode mode);
 
 }  // namespace slog

@@ -6,22 +6,6 @@
 
 namespace slog {
 
-namespace {
-
-WaypointMover& mover_of(Object& o) {
-    auto* m = o.get<WaypointMover>();
-    if (!m) throw SceneError("object '" + o.local_path() + "' has no WaypointMover");
-    return *m;
-}
-
-Animator& animator_of(Object& o) {
-    auto* a = o.get<Animator>();
-    if (!a) throw SceneError("object '" + o.local_path() + "' has no Animator");
-    return *a;
-}
-
-}  // namespace
-
 // The walkers' scene that ends level 2: 13 s, then the completion.
 Seq GamePlay1::L3_Finish_point() {
     co_await wait(2.0);

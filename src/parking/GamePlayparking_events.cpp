@@ -7,22 +7,6 @@
 
 namespace slog {
 
-namespace {
-
-WaypointMover& mover_of(Object& o) {
-    auto* m = o.get<WaypointMover>();
-    if (!m) throw SceneError("object '" + o.local_path() + "' has no WaypointMover");
-    return *m;
-}
-
-Animator& animator_of(Object& o) {
-    auto* a = o.get<Animator>();
-    if (!a) throw SceneError("object '" + o.local_path() + "' has no Animator");
-    return *a;
-}
-
-}  // namespace
-
 // 27 s of camera flight over the first level; the skip button shows after 12 s.
 Seq GamePlayparking::Delay_Cam_L1() {
     co_await wait(2.0);

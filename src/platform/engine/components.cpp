@@ -224,6 +224,12 @@ void ZoneEvent::on_trigger_enter(Object& other) {
     call_by_name(*c, op, has_arg ? std::optional<int>(arg) : std::nullopt);
 }
 
+Animator& animator_of(Object& o) {
+    auto* a = o.get<Animator>();
+    if (!a) throw SceneError("object '" + o.local_path() + "' has no Animator");
+    return *a;
+}
+
 void register_engine_classes(ClassRegistry& reg) {
     register_class<Animator>(reg, "Animator");
     register_class<AudioSource>(reg, "AudioSource");

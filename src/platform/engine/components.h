@@ -125,6 +125,9 @@ class ZoneEvent : public Cloneable<ZoneEvent, Behaviour> {
     bool fired_ = false;
 };
 
+// The object's animator; a scene error naming the object when it has none.
+Animator& animator_of(Object& o);
+
 void register_engine_classes(ClassRegistry& reg);
 
 }  // namespace slog

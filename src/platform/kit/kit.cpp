@@ -51,6 +51,12 @@ constexpr float kHoldDrag = 3;     // from this drag up the wheels lock
 
 }  // namespace
 
+WaypointMover& mover_of(Object& o) {
+    auto* m = o.get<WaypointMover>();
+    if (!m) throw SceneError("object '" + o.local_path() + "' has no WaypointMover");
+    return *m;
+}
+
 Route* active_route(Runtime& rt) {
     Scene* s = rt.active_scene();
     if (!s) return nullptr;

@@ -86,6 +86,9 @@ class Route : public Cloneable<Route> {
 // The route of the level in play: the first active object in the active scene that carries one.
 Route* active_route(Runtime& rt);
 
+// The object's mover; a scene error naming the object when it has none.
+WaypointMover& mover_of(Object& o);
+
 void register_kit_classes(ClassRegistry& reg);
 
 }  // namespace slog

@@ -8,6 +8,8 @@ OUT = os.environ.get("SLOG_SCENES_OUT") or os.path.join(
 
 LEVELS = 10
 VEHICLES = 4
+# The trucks' paint, the same in the garage and on the road.
+TRUCK_COLORS = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
 
 # ---- scene building ------------------------------------------------------------------------
 
@@ -204,6 +206,22 @@ def set_active(target, on):
 
 def canvas(doc):
     return doc.root("Canvas", ui=ui_fill())
+
+
+def gameplay_sun(doc):
+    """The low afternoon sun every driving scene is lit by."""
+    sun = doc.root("Sun", rot=(50, -30, 0), visual=shape("none"))
+    sun.add("Light", color=[255, 244, 214], intensity=1.1, directional=True)
+    return sun
+
+
+def gameplay_audio(doc):
+    """The controllers' horn, landslide and coin sounds: the root and the three sources."""
+    audio = doc.root("Audio", visual=shape("none"))
+    horn = Node("Horn", audio).add("AudioSource", clip="horn")
+    stone_sound = Node("StoneSound", audio).add("AudioSource", clip="landslide", loop=True)
+    coin_sound = Node("CoinSound", audio).add("AudioSource", clip="star")
+    return audio, horn, stone_sound, coin_sound
 
 
 def camera(parent, name, pos, rot=(12, 0, 0), active=True, **kw):

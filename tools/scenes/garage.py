@@ -3,7 +3,6 @@ prices as data, buy / select / lock and the two message panels."""
 from scenes.common import *  # noqa: F401,F403
 
 # One numbering with the mission scene's `Players`: the same colours, the same order.
-TRUCK_COLORS = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
 TRUCK_NAMES = ["RED RUNNER", "SUNBACK", "BLUE OX", "MOSS HAULER"]
 PRICES = [0, 1500, 4500, 9000]
 

@@ -171,25 +171,20 @@ def build_sample_scene():
     props = build_props_template(doc)
 
     manager = doc.root("GameManager", visual=shape("none"))
-    sun = doc.root("Sun", rot=(50, -30, 0), visual=shape("none"))
-    sun.add("Light", color=[255, 244, 214], intensity=1.1, directional=True)
+    gameplay_sun(doc)
 
     # Cameras: the gameplay camera follows the selected truck; the others belong to scenes.
     chase = camera(None, "ChaseCam", (0, 4, -8))
     doc.roots.append(chase)
-    audio = doc.root("Audio", visual=shape("none"))
-    horn = Node("Horn", audio).add("AudioSource", clip="horn")
-    stone_sound = Node("StoneSound", audio).add("AudioSource", clip="landslide", loop=True)
-    coin_sound = Node("CoinSound", audio).add("AudioSource", clip="star")
+    audio, horn, stone_sound, coin_sound = gameplay_audio(doc)
     seat_belt_sound = Node("SeatBeltSound", audio, active=False)
     seat_belt_sound.add("AudioSource", clip="click", playOnAwake=True)
 
     # ---- the trucks
-    truck_colors = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
     players, jeeps = [], []
     for i in range(VEHICLES):
         t = doc.root(f"Truck{i}", tag="Player", active=False, pos=(-1500 + i * 10, 0, -600),
-                     visual=shape("truck", (2.6, 3.0, 6.0), truck_colors[i]))
+                     visual=shape("truck", (2.6, 3.0, 6.0), TRUCK_COLORS[i]))
         # Shown at the finish: the crowd at the line cheers.
         Node("FinishLights", t, active=False, pos=(0, 3.2, 0),
              visual=shape("sphere", (0.6, 0.6, 0.6), "#ff9d00")).add(

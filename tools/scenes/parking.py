@@ -161,8 +161,7 @@ def build_ground(n, lv):
 def build_parking_scene():
     doc = SceneDoc("ParkingMode")
     manager = doc.root("ParkingManager", visual=shape("none"))
-    sun = doc.root("Sun", rot=(50, -30, 0), visual=shape("none"))
-    sun.add("Light", color=[255, 244, 214], intensity=1.1, directional=True)
+    gameplay_sun(doc)
 
     # The two parking trucks; each carries its own chase view and, first, the parked lights.
     players = []

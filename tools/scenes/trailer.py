@@ -53,7 +53,6 @@ LEVEL_PLAN = [
 ]
 
 GROUND = "#617a3c"
-TRUCK_COLORS = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
 
 
 def centre_line(n, step=1.0):
@@ -170,16 +169,12 @@ def zone(parent, name, n, s, manager, op, size=16):
 def build_trailer_scene():
     doc = SceneDoc("TrailerMission")
     manager = doc.root("GameManager", visual=shape("none"))
-    sun = doc.root("Sun", rot=(50, -30, 0), visual=shape("none"))
-    sun.add("Light", color=[255, 244, 214], intensity=1.1, directional=True)
+    gameplay_sun(doc)
 
     # The chase camera is the trailer camera: L2_Start sets it back and up to keep both in view.
     chase = camera(None, "ChaseCam", (0, 4, -16))
     doc.roots.append(chase)
-    audio = doc.root("Audio", visual=shape("none"))
-    horn = Node("Horn", audio).add("AudioSource", clip="horn")
-    stone_sound = Node("StoneSound", audio).add("AudioSource", clip="landslide", loop=True)
-    coin_sound = Node("CoinSound", audio).add("AudioSource", clip="star")
+    audio, horn, stone_sound, coin_sound = gameplay_audio(doc)
 
     # ---- the trucks, parked out of sight until L2_Start brings the chosen one to the yard
     players = []

@@ -20,6 +20,8 @@ class Autopilot {
     State state() const { return state_; }
     // Index of the route point being driven to.
     std::size_t next_point() const { return next_; }
+    // The vehicle being driven, as of the last step.
+    Object* vehicle() const { return vehicle_.present() ? vehicle_.raw() : nullptr; }
 
   private:
     State state_ = State::Driving;

@@ -510,13 +510,8 @@ class App {
             if (!fresh) want = wanted(&driving);
             fresh = false;
             if (!driving) return false;
-            float steering = 0;
-            if (Object* car = find_player_vehicle(rt))
-                if (auto* vc = car->get<VehicleController>(); vc && car->get<RigidBody>()) {
-                    float v = dot(car->get<RigidBody>()->velocity, car->forward());
-                    steering = vc->steer_angle() / std::max(vc->lock_at(v), 1e-3f);
-                }
-            set_keys(pilot.next(want, steering));
+            auto* vc = ap.vehicle() ? ap.vehicle()->get<VehicleController>() : nullptr;
+            set_keys(pilot.next(want, vc ? vc->steer_share() : 0.0f));
             gfx::InputEvents ev = window_.poll();
             int64_t now = runner.clock_us();
             apply_drive(runner.runtime(), ev, (now - last) * 1e-6f);

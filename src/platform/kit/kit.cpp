@@ -83,6 +83,12 @@ float VehicleController::top_speed_for_turn(float radius) const {
     return lock >= kFullLock ? 0.0f : kLockFade * (kFullLock / lock - 1);
 }
 
+float VehicleController::steer_share() const {
+    auto* body = object().get<RigidBody>();
+    float v = body ? dot(body->velocity, object().forward()) : 0.0f;
+    return steer_angle_ / std::max(lock_at(v), 1e-3f);
+}
+
 void VehicleController::awake() {
     if (auto* body = object().get<RigidBody>()) body->wheeled = true;
 }

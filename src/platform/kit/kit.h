@@ -39,6 +39,9 @@ class VehicleController : public Cloneable<VehicleController, Behaviour> {
     // The highest speed at which a turn of `radius` can still be taken (0: not even at rest).
     float top_speed_for_turn(float radius) const;
     float steer_angle() const { return steer_angle_; }
+    // The same as a share of the lock at the present speed: -1 full left to 1 full right, the
+    // measure of the steer input.
+    float steer_share() const;
     float upset_time() const { return upset_time_; }
     void awake() override;
     void fixed_update() override;

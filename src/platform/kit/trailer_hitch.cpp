@@ -65,8 +65,7 @@ void TrailerHitch::fixed_update() {
     RigidBody* b = body();
     if (!b) return;
     Object* t = tractor();
-    Ref<Object> want = t ? t->ref() : Ref<Object>();
-    if (!(b->hitch == want)) b->hitch = want;
+    b->hitch = t ? t->ref() : Ref<Object>();
     b->wheeled = true;
     b->drive = {};
     b->drive.brake = rolling;

@@ -3,7 +3,7 @@
 set -eu
 PKGS="build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev \
-libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 \
+libsdl2-dev libsdl2-mixer-dev libstb-dev libfreetype-dev fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 \
 xvfb xdotool xauth python3 dpkg-dev clang libclang-rt-dev"
 missing=""
 for p in $PKGS; do

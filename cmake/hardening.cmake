@@ -2,8 +2,9 @@
 # calls, stack protector, format checks, full RELRO with immediate binding; GCC makes PIE by
 # default), for the optimised builds that `cpack` packages. The source and build trees' paths are
 # mapped out of the game's objects, so the binary names no folder of the machine that built it.
-# Sanitizer and debug builds keep their own flags (fortify needs optimisation).
-if(SLOG_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+# Sanitizer and debug builds keep their own flags (fortify needs optimisation), and so do builds
+# for another platform (the web build's toolchain is not Debian's).
+if(SLOG_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug" OR CMAKE_CROSSCOMPILING OR EMSCRIPTEN)
   return()
 endif()
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)

@@ -65,8 +65,10 @@ pid_t start(const std::string& game, const std::string& assets, const fs::path& 
         setenv("SLOG_ASSETS_DIR", assets.c_str(), 1);
         std::string sc = (dir / "script.txt").string(), st = (dir / "store.db").string(),
                     tr = (dir / "trace.txt").string();
-        // The game's own error output stays out of the test's log.
-        freopen("/dev/null", "w", stderr);
+        // The game's own error output stays out of the test's log (if /dev/null cannot be
+        // opened, it goes to the log instead).
+        if (!freopen("/dev/null", "w", stderr)) {
+        }
         execl(game.c_str(), game.c_str(), "--script", sc.c_str(), "--store", st.c_str(), "--trace",
               tr.c_str(), static_cast<char*>(nullptr));
         _exit(127);

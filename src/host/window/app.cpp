@@ -585,10 +585,16 @@ int run_window(const HostOptions& options) {
         return 2;
     }
     gfx::Renderer renderer;
-    if (!renderer.init(&err)) {
+    // The game's own font first; a system font keeps the text readable when it is missing or
+    // damaged, with one line saying so.
+    std::vector<gfx::FontFiles> fonts{gfx::FontAtlas::game_files(o.assets)};
+    for (const gfx::FontFiles& f : gfx::FontAtlas::system_files()) fonts.push_back(f);
+    std::string font_problem;
+    if (!renderer.init(&err, fonts, &font_problem)) {
         std::cerr << "slogmire: cannot draw: " << err << "\n";
         return 2;
     }
+    if (!font_problem.empty()) std::cerr << "slogmire: " << font_problem << "\n";
     gfx::Audio audio;
     audio.set_logger([](const std::string& m) { std::cerr << "slogmire: " << m << "\n"; });
     audio.open((o.assets / "sounds").string());  // no device: logged once, silent

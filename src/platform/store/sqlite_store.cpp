@@ -2,11 +2,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/store/store.h"
 
@@ -80,24 +83,39 @@ void exec(sqlite3* db, const fs::path& path, const char* sql) {
 }
 
 // Refuses a non-empty file without the SQLite header before SQLite sees it: SQLite would act
-// on a log file beside it (replay, truncate or delete it) while finding out.
+// on a log file beside it (replay, truncate or delete it) while finding out. Also refuses the
+// format versions we do not write (bytes 18 and 19: 1 rollback journal, 2 WAL): SQLite opens a
+// newer write version read-only, and every save would fail.
 void check_header(const fs::path& path) {
     static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-    char head[sizeof kMagic] = {};
+    char head[20] = {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return;  // SQLite reports why
     in.read(head, sizeof head);
-    if (in.gcount() > 0 && std::string_view(head, in.gcount()) != std::string_view(kMagic, 16))
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) return;
+    if (std::string_view(head, std::min<std::size_t>(got, 16)) != std::string_view(kMagic, 16))
         throw NotAStore{"not an SQLite file"};
+    if (got < sizeof head) return;  // too short for SQLite to take as a database: it says so
+    for (int at : {18, 19}) {
+        int v = static_cast<unsigned char>(head[at]);
+        if (v != 1 && v != 2)
+            throw NotAStore{std::string(at == 18 ? "write" : "read") + " format version " +
+                            std::to_string(v) + ", not one this game writes"};
+    }
 }
 
 // Checks everything before the first write, so a bad file is caught here and not mid-game.
-sqlite3* connect(const fs::path& path, StoreValues& values, const char* vfs) {
+sqlite3* connect(const fs::path& path, StoreValues& values, const StoreOptions& o) {
     check_header(path);
     Connection c;
-    int rc = sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, o.vfs);
     if (rc != SQLITE_OK) fail(c.db, rc, path, "open");
     sqlite3_extended_result_codes(c.db, 1);
+    // Our lock keeps other games out; SQLite's own locks are still taken briefly by a checkpoint
+    // or an outside reader, and a write should wait that out rather than fail.
+    sqlite3_busy_timeout(c.db, o.busy_timeout_ms);
     // Closing after a refusal must not fold the log into the file we are about to move aside.
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly falls back to reading; every save would then fail.
@@ -192,7 +210,7 @@ void sync_folder(const fs::path& path) {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
                                                std::function<void(const std::string&)> on_error,
-                                               const char* vfs) {
+                                               StoreOptions options) {
     // SQLite reads "" and ":memory:" as databases that vanish on close: every write would report
     // durable and be lost. The first is refused, the second is taken as the file it names.
     if (given.empty()) throw StoreError("store: the file name is empty");
@@ -200,13 +218,19 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     std::error_code ec;
     if (path.has_parent_path() && !fs::create_directories(path.parent_path(), ec) && ec)
         throw StoreError("store " + quoted(path) + ": cannot create its folder: " + ec.message());
+    std::shared_ptr<StoreLock> lock = options.lock;
+    if (!lock)
+        lock = StoreLock::take(path);
+    else if (lock->store().lexically_normal() != path.lexically_normal())
+        throw std::invalid_argument("store " + quoted(path) + ": opened with the lock of " +
+                                    quoted(lock->store()));
     bool existed = taken(path);
 
     StoreValues values;
     sqlite3* db = nullptr;
     std::string complaint;
     try {
-        db = connect(path, values, vfs);
+        db = connect(path, values, options);
     } catch (const NotAStore& bad) {
         fs::path dest = move_aside(path);
         std::string moved = "store " + quoted(path) + " was not readable (" + bad.why +
@@ -214,7 +238,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
         values.clear();
         existed = false;
         try {
-            db = connect(path, values, vfs);
+            db = connect(path, values, options);
         } catch (const NotAStore& again) {
             throw StoreError(moved + "; the fresh file is unreadable too: " + again.why);
         } catch (const StoreError& e) {
@@ -222,15 +246,17 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
         }
         complaint = moved + " and started an empty store";
     }
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, db, std::move(values)));
+    std::unique_ptr<SqliteStore> store(
+        new SqliteStore(path, db, std::move(values), std::move(lock)));
     store->prepare();
     if (!existed) sync_folder(path);
     if (!complaint.empty() && on_error) on_error(complaint);
     return store;
 }
 
-SqliteStore::SqliteStore(fs::path path, sqlite3* db, StoreValues values)
-    : path_(std::move(path)), db_(db), cache_(std::move(values)) {}
+SqliteStore::SqliteStore(fs::path path, sqlite3* db, StoreValues values,
+                         std::shared_ptr<StoreLock> lock)
+    : path_(std::move(path)), db_(db), cache_(std::move(values)), lock_(std::move(lock)) {}
 
 SqliteStore::~SqliteStore() {
     for (sqlite3_stmt* s : {begin_, put_, end_, rollback_}) sqlite3_finalize(s);
@@ -304,6 +330,48 @@ void SqliteStore::commit(const Sets& sets) {
         else
             cache_.emplace(key, value);
     }
+}
+
+void SqliteStore::keep_only(std::span<const std::string_view> keep) {
+    auto kept = [&](std::string_view key) {
+        return std::find(keep.begin(), keep.end(), key) != keep.end();
+    };
+    std::string error;
+    auto ok = [&](int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW && error.empty())
+            error = sqlite3_errmsg(db_);
+        return error.empty();
+    };
+    bool done = ok(sqlite3_step(begin_));
+    sqlite3_reset(begin_);
+    if (done) {
+        // The keys on disk, not the cache's, so nothing outside the cache survives either.
+        Statement list, drop;
+        done =
+            ok(sqlite3_prepare_v2(db_, "SELECT key FROM ints", -1, &list.stmt, nullptr)) &&
+            ok(sqlite3_prepare_v2(db_, "DELETE FROM ints WHERE key = ?1", -1, &drop.stmt, nullptr));
+        std::vector<std::string> gone;
+        int rc = SQLITE_DONE;
+        while (done && (rc = sqlite3_step(list.stmt)) == SQLITE_ROW)
+            if (std::string key = text(list.stmt, 0); !kept(key)) gone.push_back(std::move(key));
+        done = done && ok(rc);
+        for (auto it = gone.begin(); done && it != gone.end(); ++it) {
+            sqlite3_bind_text(drop.stmt, 1, it->data(), static_cast<int>(it->size()),
+                              SQLITE_STATIC);
+            done = ok(sqlite3_step(drop.stmt));
+            sqlite3_reset(drop.stmt);
+        }
+        done = done && ok(sqlite3_step(end_));
+        sqlite3_reset(end_);
+    }
+    if (!done) {
+        if (!sqlite3_get_autocommit(db_)) {
+            sqlite3_step(rollback_);
+            sqlite3_reset(rollback_);
+        }
+        throw StoreError("store " + quoted(path_) + ": clearing the progress failed: " + error);
+    }
+    std::erase_if(cache_, [&](const auto& kv) { return !kept(kv.first); });
 }
 
 }  // namespace slog

@@ -17,7 +17,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/io.slogmire.Slogmire.metainfo.xml
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME slogmire)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Slogmire developers <dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Off-road truck game: ten missions through mud and water")
 set(CPACK_PACKAGE_DESCRIPTION

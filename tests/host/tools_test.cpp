@@ -23,29 +23,31 @@ ClassRegistry demo_classes() {
     return reg;
 }
 
-TEST(Check, ListsEveryProblemOfTheBuildOrder) {
+TEST(Check, ListsEveryProblemOfTheBuildOrderOnStandardError) {
     ClassRegistry reg = demo_classes();
-    std::ostringstream out;
-    EXPECT_EQ(run_check(reg, kHere / "broken", out), 1);
-    std::string s = out.str();
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, kHere / "broken", out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    std::string s = err.str();
     EXPECT_NE(s.find("Bad.json: object 'X'"), std::string::npos) << s;
     EXPECT_NE(s.find("NoSuchClass"), std::string::npos) << s;
     EXPECT_NE(s.find("Bad.json: object 'Y'"), std::string::npos) << s;
     EXPECT_NE(s.find("Missing.json: missing (build index 2)"), std::string::npos) << s;
     EXPECT_EQ(s.find("Good.json"), std::string::npos) << s;
 
-    out.str("");
-    EXPECT_EQ(run_check(reg, kHere / "no-such-folder", out), 1);
-    EXPECT_NE(out.str().find("build_order.txt: cannot be read"), std::string::npos);
+    err.str("");
+    EXPECT_EQ(run_check(reg, kHere / "no-such-folder", out, err), 1);
+    EXPECT_NE(err.str().find("build_order.txt: cannot be read"), std::string::npos);
 }
 
 TEST(Check, TheDemoScenesPassAndSceneInfoShowsWhereFieldsPoint) {
     ClassRegistry reg = demo_classes();
     auto demo = std::filesystem::path(SLOG_ASSETS) / "demo" / "scenes";
-    std::ostringstream out;
-    EXPECT_EQ(run_check(reg, demo, out), 0) << out.str();
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, demo, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
     out.str("");
-    ASSERT_EQ(run_scene_info(reg, demo, "DemoField", out), 0) << out.str();
+    ASSERT_EQ(run_scene_info(reg, demo, "DemoField", out, err), 0) << err.str();
     std::string s = out.str();
     EXPECT_NE(s.find("Truck  tag Player  active true  components RigidBody VehicleController"),
               std::string::npos)
@@ -53,7 +55,10 @@ TEST(Check, TheDemoScenesPassAndSceneInfoShowsWhereFieldsPoint) {
     EXPECT_NE(s.find("Canvas/GoalPanel  tag Untagged  active false"), std::string::npos);
     EXPECT_NE(s.find("DemoCounter.goalPanel = DemoField:Canvas/GoalPanel"), std::string::npos);
     EXPECT_NE(s.find("Button.onClick = [DemoField:Controller DemoCounter.Add]"), std::string::npos);
-    EXPECT_EQ(run_scene_info(reg, demo, "Nowhere", out), 2);
+    out.str("");
+    EXPECT_EQ(run_scene_info(reg, demo, "Nowhere", out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("no scene 'Nowhere'"), std::string::npos) << err.str();
 }
 
 TEST(Settings, FileOverridesDefaultsAndAMalformedOneNamesTheFile) {
@@ -122,13 +127,12 @@ TEST(Check, ANameBeyondTheFileSystemLimitIsAProblemNotACrash) {
     std::filesystem::create_directories(dir);
     std::string long_name(300, 'n');
     std::ofstream(dir / "build_order.txt") << long_name << "\n";
-    std::ostringstream out;
-    EXPECT_EQ(run_check(reg, dir, out), 1);
-    EXPECT_NE(out.str().find(long_name + ".json: cannot be read (build index 0): "),
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, dir, out, err), 1);
+    EXPECT_NE(err.str().find(long_name + ".json: cannot be read (build index 0): "),
               std::string::npos)
-        << out.str();
-    out.str("");
-    EXPECT_EQ(run_scene_info(reg, dir, long_name, out), 2);
+        << err.str();
+    EXPECT_EQ(run_scene_info(reg, dir, long_name, out, err), 2);
     std::filesystem::remove_all(dir);
 }
 

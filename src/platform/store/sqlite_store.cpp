@@ -1,17 +1,14 @@
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "platform/store/store.h"
+#include "platform/store/store_files.h"
 
 namespace slog {
 namespace fs = std::filesystem;
@@ -45,11 +42,6 @@ bool is_corruption(int rc) {
     std::string msg = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (is_corruption(rc)) throw NotAStore{msg};
     throw StoreError("store " + quoted(path) + ": " + msg);
-}
-
-[[noreturn]] void fail_errno(const fs::path& path, const std::string& what) {
-    throw StoreError("store " + quoted(path) + ": " + what + ": " +
-                     std::generic_category().message(errno));
 }
 
 struct Connection {
@@ -154,58 +146,6 @@ sqlite3* connect(const fs::path& path, StoreValues& values, const StoreOptions& 
     return std::exchange(c.db, nullptr);
 }
 
-bool taken(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-// False if `to` exists; never replaces it, even if it appears after the caller looked.
-bool rename_no_replace(const fs::path& from, const fs::path& to) {
-#ifdef __linux__
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail_errno(from, "cannot rename to " + quoted(to));
-#endif
-    // Where the flag is missing, a hard link refuses to replace too.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        fail_errno(from, "cannot rename to " + quoted(to));
-    }
-    if (::unlink(from.c_str()) != 0) fail_errno(from, "cannot remove after linking");
-    return true;
-}
-
-fs::path move_aside(const fs::path& path) {
-    // The logs belong to the old file: kept with it, and never replayed into the fresh one.
-    static constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
-    auto with = [](fs::path p, const std::string& suffix) { return p += suffix; };
-    for (int n = 0; n < 1000; ++n) {
-        fs::path dest = with(path, n == 0 ? ".corrupt" : ".corrupt." + std::to_string(n));
-        bool free = !taken(dest);
-        for (const char* s : kSidecars) free = free && !taken(with(dest, s));
-        if (!free || !rename_no_replace(path, dest)) continue;
-        for (const char* s : kSidecars) {
-            fs::path from = with(path, s);
-            if (taken(from) && !rename_no_replace(from, with(dest, s)))
-                throw StoreError("store " + quoted(path) + ": cannot move " + quoted(from) +
-                                 " aside");
-        }
-        return dest;
-    }
-    throw StoreError("store " + quoted(path) + ": no free name to move the unreadable file to");
-}
-
-// A new file's name is durable only once its folder is synced; SQLite does that for its logs
-// but not for the database file, nor for our rename.
-void sync_folder(const fs::path& path) {
-    fs::path dir = path.parent_path();
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
@@ -224,7 +164,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     else if (lock->store().lexically_normal() != path.lexically_normal())
         throw std::invalid_argument("store " + quoted(path) + ": opened with the lock of " +
                                     quoted(lock->store()));
-    bool existed = taken(path);
+    bool existed = store_file_taken(path);
 
     StoreValues values;
     sqlite3* db = nullptr;
@@ -232,7 +172,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     try {
         db = connect(path, values, options);
     } catch (const NotAStore& bad) {
-        fs::path dest = move_aside(path);
+        // The logs belong to the old file: kept with it, and never replayed into the fresh one.
+        fs::path dest = move_store_file(path, fs::path(path) += ".corrupt");
         std::string moved = "store " + quoted(path) + " was not readable (" + bad.why +
                             "); moved it to " + quoted(dest);
         values.clear();

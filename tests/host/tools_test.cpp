@@ -119,6 +119,114 @@ TEST(CommandLine, ChoosesTheModeAndRejectsWhatItDoesNotKnow) {
     }
 }
 
+TEST(CommandLine, TakesOptEqualsValueAndTheOtherModes) {
+    using M = HostOptions::Mode;
+    HostOptions o = parse_command_line({"--store=s.db", "--seconds=2.5", "--trace=-"});
+    EXPECT_EQ(o.store, "s.db");
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.trace, "-");
+    // After '=' the value is whatever follows, a leading "--" included.
+    EXPECT_EQ(parse_command_line({"--store=--odd.db"}).store, "--odd.db");
+    EXPECT_EQ(parse_command_line({"--store", "./--odd.db"}).store, "./--odd.db");
+    EXPECT_EQ(parse_command_line({"--version"}).mode, M::Version);
+    EXPECT_EQ(parse_command_line({"--version", "--help"}).mode, M::Help);
+    o = parse_command_line({"--reset-progress", "--yes", "--store", "s.db"});
+    EXPECT_EQ(o.mode, M::ResetProgress);
+    EXPECT_TRUE(o.yes);
+    EXPECT_EQ(o.store, "s.db");
+    EXPECT_FALSE(parse_command_line({"--reset-progress"}).yes);
+}
+
+// A value the game cannot honour ends the run before it starts, naming option and value.
+TEST(CommandLine, RefusesWhatItCannotHonour) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--store", "--trace", "t.txt"}, "--store needs a value, not the option '--trace'"},
+        {{"--script", "-h"}, "--script needs a value, not the option '-h'"},
+        {{"--seconds", "9.3e12"},
+         "--seconds needs a number of seconds from 0 to 1000000, not "
+         "'9.3e12'"},
+        {{"--seconds", "-1"}, "not '-1'"},
+        {{"--seconds=inf"}, "not 'inf'"},
+        {{"--seconds="}, "not ''"},
+        {{"--store="}, "--store needs a file name, not an empty one"},
+        {{"--script", folder}, "--script needs a file, and '" + folder + "' is a folder"},
+        {{"--settings=" + folder}, "--settings needs a file, and '" + folder + "' is a folder"},
+        {{"--store", folder}, "is a folder"},
+        {{"--trace", folder}, "is a folder"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--yes"}, "--yes goes only with --reset-progress"},
+        {{"--reset-progress", "--script", "t.txt"}, "--reset-progress goes only with"},
+        {{"--reset-progress", "check"}, "--reset-progress goes only with"},
+        {{"--colour=red"}, "unknown argument '--colour=red'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        try {
+            parse_command_line(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Scripts and settings are read whole: a folder, a missing file or an endless device is refused
+// with the file's name, never read as empty or until memory runs out.
+TEST(InputFiles, AFolderAnEndlessDeviceAndAMissingFileAreRefused) {
+    const auto folder = std::filesystem::temp_directory_path();
+    struct Case {
+        std::filesystem::path file;
+        std::string message;
+    } cases[] = {
+        {folder, folder.string() + ": is a folder, not a file"},
+        {"/dev/zero", "/dev/zero: larger than 16 MiB"},
+        {folder / "slog-no-such-file.txt", "slog-no-such-file.txt: cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            read_input_file(c.file);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(read_settings_file(c.file), std::runtime_error);
+    }
+    EXPECT_EQ(read_input_file("/dev/null"), "");
+}
+
+TEST(Settings, AnUnknownKeyAtAnyLevelIsRefusedWithItsPath) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"packge_id": "org.example.x"})", R"(s.json: unknown key "packge_id")"},
+        {R"({"links": {"privacy": "https://example.org/p"}})", R"(unknown key "links.privacy")"},
+        {R"({"ads": {"Production": {}}})", R"(unknown key "ads.Production")"},
+        {R"({"ads": {"test": {"appOpen": "x"}}})", R"(unknown ad unit field "ads.test.appOpen")"},
+        {R"({"ads": {"consent": {"testmode": true}}})", R"(unknown key "ads.consent.testmode")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            parse_settings(c.text, "s.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // Every shipped settings file names only keys the game knows.
+    for (auto& e : std::filesystem::directory_iterator(SLOG_ASSETS)) {
+        if (e.path().filename().string().starts_with("settings")) {
+            EXPECT_NO_THROW(read_settings_file(e.path())) << e.path();
+        }
+    }
+}
+
 TEST(Check, ANameBeyondTheFileSystemLimitIsAProblemNotACrash) {
     ClassRegistry reg = demo_classes();
     auto dir = std::filesystem::temp_directory_path() /

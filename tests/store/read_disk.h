@@ -1,6 +1,7 @@
 #pragma once
-// Reads a store file as another program would: no lock, read-only, raw SQLite. A test looks at
-// the disk with it while its own store still holds the file.
+// Reads a store file as another program would: no lock, raw SQLite, nothing written. A test
+// looks at the disk with it while its own store still holds the file. Opened for writing all
+// the same: a read-only connection would leave the log files behind.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -15,7 +16,7 @@ inline StoreValues read_disk(const std::filesystem::path& p) {
     sqlite3* db = nullptr;
     StoreValues values;
     std::string error;
-    if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT key, value FROM ints", -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW)

@@ -102,14 +102,16 @@ void fold_store_log(const fs::path& path) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 1000);
         // Reading recovers a hot journal or log; the checkpoint then empties the log.
-        rc = sqlite3_exec(
-            db, "SELECT count(*) FROM sqlite_schema; PRAGMA wal_checkpoint(TRUNCATE)",
-            [](void* busy, int, char** row, char**) {
-                // wal_checkpoint's row: busy, log frames, frames checkpointed
-                if (row[0] && std::string_view(row[0]) == "1") *static_cast<bool*>(busy) = true;
-                return 0;
-            },
-            &busy, nullptr);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(
+                db, "PRAGMA wal_checkpoint(TRUNCATE)",
+                [](void* busy, int, char** row, char**) {
+                    // Its row: busy, frames in the log, frames checkpointed.
+                    if (row[0] && std::string_view(row[0]) != "0") *static_cast<bool*>(busy) = true;
+                    return 0;
+                },
+                &busy, nullptr);
     }
     int primary = rc & 0xff;
     if (rc != SQLITE_OK) error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

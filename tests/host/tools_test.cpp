@@ -200,23 +200,25 @@ TEST(InputFiles, AFolderAnEndlessDeviceAndAMissingFileAreRefused) {
 }
 
 TEST(Settings, AnUnknownKeyAtAnyLevelIsRefusedWithItsPath) {
+    // Also seeds of the settings fuzz target.
     struct Case {
-        const char* text;
+        const char* file;
         const char* message;
     } cases[] = {
-        {R"({"packge_id": "org.example.x"})", R"(s.json: unknown key "packge_id")"},
-        {R"({"links": {"privacy": "https://example.org/p"}})", R"(unknown key "links.privacy")"},
-        {R"({"ads": {"Production": {}}})", R"(unknown key "ads.Production")"},
-        {R"({"ads": {"test": {"appOpen": "x"}}})", R"(unknown ad unit field "ads.test.appOpen")"},
-        {R"({"ads": {"consent": {"testmode": true}}})", R"(unknown key "ads.consent.testmode")"},
+        {"unknown-top-level-key.json", R"(: unknown key "packge_id")"},
+        {"unknown-link.json", R"(: unknown key "links.privacy")"},
+        {"unknown-ad-record.json", R"(: unknown key "ads.Production")"},
+        {"unknown-ad-unit-field.json", R"(: unknown ad unit field "ads.test.appOpen")"},
+        {"unknown-consent-key.json", R"(: unknown key "ads.consent.testmode")"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.file);
+        const auto file = kHere / "settings" / c.file;
         try {
-            parse_settings(c.text, "s.json");
+            read_settings_file(file);
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(file.string() + c.message, 0), 0u) << e.what();
         }
     }
     // Every shipped settings file names only keys the game knows.

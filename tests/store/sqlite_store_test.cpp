@@ -393,9 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        "; INSERT INTO ints VALUES('coins', -2147483649)");
                 }},
         // A store whose header says a newer write format: SQLite opens it read-only and every
-        // write would fail (made by SQLite with 512-byte pages, byte 18 then set to 3).
+        // write would fail (our table made by SQLite with 512-byte pages, byte 18 then set to
+        // 3). Also a seed of the store fuzz target.
         BadFile{"NewerWriteFormat",
-                [](const fs::path& p) { fs::copy_file(kFiles / "write-version-3.db", p); }},
+                [](const fs::path& p) { fs::copy_file(kFiles / "write-version-3.sqlite", p); }},
         BadFile{"ValueNotInteger",
                 [](const fs::path& p) {
                     make_sqlite(p,

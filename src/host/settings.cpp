@@ -181,6 +181,21 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
             }
         }
     }
+    // What the menus would refuse to open at a press is refused here, where it can be named.
+    for (char ch : base.store_scheme)
+        if (!(std::islower(static_cast<unsigned char>(ch)) ||
+              std::isdigit(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.'))
+            fail("\"store_scheme\" must be a scheme in lower case (letters, digits, + - .), not '" +
+                 base.store_scheme + "'");
+    for (const char* name : kLinks) {
+        const std::string url = base.link(name);
+        if (!base.opens(url))
+            fail("\"links." + std::string(name) + "\" must be an http, https or " +
+                 base.store_scheme + " address without blanks, not '" + url + "'");
+    }
+    // The store page's address ends in the package identifier.
+    if (!base.opens(base.link("store_details") + base.package_id))
+        fail("\"package_id\" must be one word without blanks, not '" + base.package_id + "'");
     return base;
 }
 

@@ -199,7 +199,7 @@ TEST(InputFiles, AFolderAnEndlessDeviceAndAMissingFileAreRefused) {
     EXPECT_EQ(read_input_file("/dev/null"), "");
 }
 
-TEST(Settings, AnUnknownKeyAtAnyLevelIsRefusedWithItsPath) {
+TEST(Settings, AnUnknownKeyOrAnAddressTheGameWouldNotOpenIsRefusedWithItsPath) {
     // Also seeds of the settings fuzz target.
     struct Case {
         const char* file;
@@ -210,6 +210,10 @@ TEST(Settings, AnUnknownKeyAtAnyLevelIsRefusedWithItsPath) {
         {"unknown-ad-record.json", R"(: unknown key "ads.Production")"},
         {"unknown-ad-unit-field.json", R"(: unknown ad unit field "ads.test.appOpen")"},
         {"unknown-consent-key.json", R"(: unknown key "ads.consent.testmode")"},
+        // The menu would refuse it at a press, with the player wondering why.
+        {"link-not-opened.json",
+         R"(: "links.store_details" must be an http, https or market address without blanks, )"
+         R"(not '}arket://details?id=')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -219,6 +223,23 @@ TEST(Settings, AnUnknownKeyAtAnyLevelIsRefusedWithItsPath) {
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind(file.string() + c.message, 0), 0u) << e.what();
+        }
+    }
+    for (auto [text, message] : {
+             std::pair{R"({"links": {"privacy_page": "https://example.org/a b"}})",
+                       R"("links.privacy_page" must be an http, https or market address)"},
+             {R"({"links": {"maker_page": "ftp://example.org/games"}})", R"("links.maker_page")"},
+             {R"({"store_scheme": "shop"})", R"("links.store_details" must be an http, https or )"
+                                             R"(shop address)"},
+             {R"({"store_scheme": "Market"})", R"("store_scheme" must be a scheme in lower case)"},
+             {R"({"package_id": "org.example slogmire"})", R"("package_id" must be one word)"},
+         }) {
+        SCOPED_TRACE(text);
+        try {
+            parse_settings(text, "s.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
     // Every shipped settings file names only keys the game knows.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "host/demo.h"
@@ -135,6 +139,61 @@ TEST(CommandLine, TakesOptEqualsValueAndTheOtherModes) {
     EXPECT_TRUE(o.yes);
     EXPECT_EQ(o.store, "s.db");
     EXPECT_FALSE(parse_command_line({"--reset-progress"}).yes);
+}
+
+// The manual page says what --help says: every option and environment variable of one is in
+// the other, and --help explains each option the parser takes.
+TEST(CommandLine, HelpAndTheManualPageNameTheSameOptionsAndVariables) {
+    std::ifstream in(std::filesystem::path(SLOG_ASSETS) / ".." / "packaging" / "slogmire.6");
+    std::ostringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty());
+    std::string man = page.str();
+    for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+    const std::string help = kHelp;
+    auto words = [](const std::string& text, auto keep) {
+        std::set<std::string> found;
+        std::string w;
+        for (char ch : text + " ") {
+            if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_') {
+                w += ch;
+                continue;
+            }
+            if (keep(w)) found.insert(w);
+            w.clear();
+        }
+        return found;
+    };
+    auto option = [](const std::string& w) { return w.size() > 2 && w.starts_with("--"); };
+    auto variable = [](const std::string& w) {
+        return w.size() > 3 &&
+               std::all_of(w.begin(), w.end(),
+                           [](char ch) {
+                               return std::isupper(static_cast<unsigned char>(ch)) || ch == '_';
+                           }) &&
+               w.find('_') != std::string::npos;
+    };
+    EXPECT_EQ(words(help, option), words(man, option));
+    EXPECT_EQ(words(help, variable), words(man, variable));
+    const std::map<std::string, std::vector<std::string>> uses = {
+        {"--window", {"--window"}},
+        {"--headless", {"--headless"}},
+        {"--script", {"--script=t.txt"}},
+        {"--store", {"--store=s.db"}},
+        {"--settings", {"--settings=s.json"}},
+        {"--trace", {"--trace=-"}},
+        {"--seconds", {"--seconds=1"}},
+        {"--assets", {"--assets=a"}},
+        {"--reset-progress", {"--reset-progress"}},
+        {"--yes", {"--reset-progress", "--yes"}},
+        {"--help", {"--help"}},
+        {"--version", {"--version"}},
+    };
+    for (const std::string& o : words(help, option)) {
+        if (o == "--option") continue;  // "--option=VALUE"
+        ASSERT_TRUE(uses.contains(o)) << o;
+        EXPECT_NO_THROW(parse_command_line(uses.at(o))) << o;
+    }
 }
 
 // A value the game cannot honour ends the run before it starts, naming option and value.

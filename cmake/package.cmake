@@ -15,6 +15,10 @@ if(NOT top MATCHES "^slogmire \\(([^)]+)\\) ")
   message(FATAL_ERROR "packaging/changelog: the first line names no version: ${top}")
 endif()
 set(SLOG_VERSION ${CMAKE_MATCH_1})
+if(NOT SLOG_VERSION STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog's top entry is ${SLOG_VERSION}, the project's version "
+    "(CMakeLists.txt) ${PROJECT_VERSION}: a release names one version in both")
+endif()
 set(signoff)
 foreach(line ${changelog})
   if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
@@ -120,7 +124,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package/slogmire.6.gz
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME slogmire)
-set(CPACK_PACKAGE_VERSION ${SLOG_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Slogmire developers <dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Off-road truck game: ten missions through mud and water")
 # Lines of at most 80 columns (Debian's limit for the long description).

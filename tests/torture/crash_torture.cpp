@@ -1,6 +1,7 @@
 // Crash torture: the game plays a script that writes keys and completes levels, and is killed
 // with SIGKILL at random moments (some right after it went to the background). After each kill
-// every write its trace shows is in the store, and no store file was set aside as unreadable.
+// every write its trace shows is in the store, no store file was set aside as unreadable, and
+// the store's lock was released with the killed game.
 // The store file stays from one kill to the next, as a player's would.
 //
 //   crash_torture SLOGMIRE ASSETS WORK_DIR [KILLS]      (seed: $SLOG_TORTURE_SEED)
@@ -152,8 +153,14 @@ int main(int argc, char** argv) {
         }
 
         std::vector<std::string> complaints;
-        auto store = slog::SqliteStore::open(
-            dir / "store.db", [&](const std::string& e) { complaints.push_back(e); });
+        std::unique_ptr<slog::SqliteStore> store;
+        try {
+            // Also takes the store's lock: a killed game must not have left it held.
+            store = slog::SqliteStore::open(dir / "store.db",
+                                            [&](const std::string& e) { complaints.push_back(e); });
+        } catch (const slog::StoreError& e) {
+            die("run " + std::to_string(i) + ": " + e.what());
+        }
         for (auto& e : complaints) die("run " + std::to_string(i) + ": " + e);
         for (auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().find(".corrupt") != std::string::npos)

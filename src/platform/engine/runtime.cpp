@@ -1,6 +1,7 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -32,6 +33,15 @@ std::string Settings::link(std::string_view key) const {
 std::string Settings::ad(std::string_view key) const {
     auto it = ads.find(std::string(key));
     return it == ads.end() ? std::string() : it->second;
+}
+bool Settings::opens(std::string_view url) const {
+    auto scheme_end = url.find(':');
+    std::string scheme(scheme_end == std::string_view::npos ? "" : url.substr(0, scheme_end));
+    for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (scheme != "http" && scheme != "https" && scheme != store_scheme) return false;
+    for (char ch : url)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == ' ' || ch == 0x7f) return false;
+    return true;
 }
 
 // ---- the SDK stand-ins' view of the runtime --------------------------------------------

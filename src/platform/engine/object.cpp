@@ -26,6 +26,7 @@ void Behaviour::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     Object& o = object();
+    if (o.live_) runtime().refresh(*this);
     if (!o.live_ || !o.active()) return;
     runtime().maybe_unstarted_ = true;
     if (on) {
@@ -70,12 +71,10 @@ void Behaviour::cancel_invoke(std::string_view op) {
 }
 
 void Behaviour::attach(Runtime& rt) {
-    rt.behaviours().push_back(this);
+    rt.attach(*this);
 }
 void Behaviour::detach(Runtime& rt) {
-    for (auto& b : rt.behaviours())
-        if (b == this) b = nullptr;
-    rt.behaviours_dirty_ = true;
+    rt.detach(*this);
 }
 
 // ---- Object ----------------------------------------------------------------------------
@@ -106,6 +105,7 @@ void Object::refresh_active(bool parent_active, std::vector<Object*>& changed) {
     bool now = parent_active && active_self_;
     if (now == active_) return;
     active_ = now;
+    rt_->refresh(*this);
     changed.push_back(this);
     for (Object* c : children_) c->refresh_active(now, changed);
 }

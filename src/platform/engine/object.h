@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -17,6 +18,7 @@ namespace slog {
 class Runtime;
 class Scene;
 class Object;
+class Behaviour;
 struct ClassDesc;
 
 class Component {
@@ -25,6 +27,8 @@ class Component {
     Object& object() const { return *object_; }
     Runtime& runtime() const;
     const ClassDesc* desc() const { return desc_; }
+    // The behaviour this component is, without a dynamic cast; null for plain components.
+    Behaviour* as_behaviour();
     // Copy for a template instance; references keep pointing where the original's did,
     // except those the instancing remaps into the copy.
     virtual std::unique_ptr<Component> clone() const = 0;
@@ -35,14 +39,28 @@ class Component {
   private:
     friend class Object;
     friend class Runtime;
+    friend class Behaviour;
     friend struct ClassDesc;
     Object* object_ = nullptr;
     const ClassDesc* desc_ = nullptr;
+    bool behaviour_ = false;
 };
+
+// The per-frame hooks a behaviour class overrides: the frame calls each hook only on the
+// behaviours whose class has it, from a list of its own.
+enum BehaviourHook : uint8_t { kHookFixed, kHookUpdate, kHookLate, kHookAppPause, kHookCount };
+using HookMask = uint8_t;
+inline constexpr HookMask kAllHooks = (1u << kHookCount) - 1;
+template <class T>
+constexpr HookMask hooks_of();
 
 template <class T, class Base = Component>
 class Cloneable : public Base {
   public:
+    Cloneable() {
+        // The most derived class is the last to set it.
+        if constexpr (std::is_base_of_v<Behaviour, Base>) this->hooks_ = hooks_of<T>();
+    }
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<T>(static_cast<const T&>(*this));
     }
@@ -64,10 +82,13 @@ class Behaviour : public Component {
     virtual void on_app_pause(bool paused) {}
     virtual void on_destroy() {}
 
+    Behaviour() { behaviour_ = true; }
+
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
     // Enabled and on an object that is active in the hierarchy.
     bool active_and_enabled() const;
+    HookMask hooks() const { return hooks_; }
 
     // Runs the sequence at once up to its first wait. `name` is what stop-by-name and traces use.
     void start_sequence(Seq seq, std::string_view name = {});
@@ -84,10 +105,43 @@ class Behaviour : public Component {
   private:
     friend class Runtime;
     friend class Object;
+    template <class, class>
+    friend class Cloneable;
+    // Places in the runtime's hook lists and in its list of behaviours not started yet; a copy
+    // (a template's instance) is in none of them.
+    struct Slots {
+        static constexpr uint32_t kNone = ~0u;
+        uint32_t hook[kHookCount] = {kNone, kNone, kNone, kNone};
+        uint32_t unstarted = kNone;
+        Slots() = default;
+        Slots(const Slots&) {}
+        Slots& operator=(const Slots&) { return *this; }
+    };
+    HookMask hooks_ = kAllHooks;  // a class made without Cloneable gets every hook
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    Slots slots_;
 };
+
+inline Behaviour* Component::as_behaviour() {
+    return behaviour_ ? static_cast<Behaviour*>(this) : nullptr;
+}
+
+// A hook counts as overridden when some class between T and Behaviour declares it.
+template <class T>
+constexpr HookMask hooks_of() {
+    HookMask h = 0;
+    if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>)
+        h |= 1u << kHookFixed;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>)
+        h |= 1u << kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>)
+        h |= 1u << kHookLate;
+    if constexpr (!std::is_same_v<decltype(&T::on_app_pause), void (Behaviour::*)(bool)>)
+        h |= 1u << kHookAppPause;
+    return h;
+}
 
 class Object {
   public:

@@ -257,9 +257,6 @@ class Runtime {
         return *std::static_pointer_cast<T>(slot);
     }
 
-    // Behaviours of live objects, in creation order; null entries are removed after each frame.
-    std::vector<Behaviour*>& behaviours() { return behaviours_; }
-
   private:
     friend class Behaviour;
     friend class Object;
@@ -284,6 +281,25 @@ class Runtime {
     void purge();
     void kill(Object& o, bool traced);
     void start_pending();
+
+    // Behaviours of live objects whose class has one hook, in attach order, each with whether
+    // the frame calls it now (started, enabled, on an active object); kept up to date as those
+    // change, so a frame tests one flag per entry. Detached entries are holes until the frame's
+    // end.
+    struct HookList {
+        struct Slot {
+            Behaviour* b;
+            bool on;
+        };
+        std::vector<Slot> slots;
+        bool holes = false;
+    };
+    void attach(Behaviour& b);
+    void detach(Behaviour& b);
+    void refresh(Behaviour& b);  // after its started, enabled or active state changed
+    void refresh(Object& o);
+    template <class F>
+    void run_hook(BehaviourHook hook, F&& call);
 
     Config cfg_;
     Host default_host_;
@@ -310,9 +326,11 @@ class Runtime {
     std::unordered_map<uint64_t, Invoke> invokes_;
     MainQueue posted_;
 
-    std::vector<Behaviour*> behaviours_;
-    bool behaviours_dirty_ = false;
+    HookList hooks_[kHookCount];
+    // Attached behaviours that have not started, in attach order; null entries are holes.
+    std::vector<Behaviour*> unstarted_;
     bool maybe_unstarted_ = false;
+    int starting_ = 0;
     Physics physics_;
     Prefs prefs_;
     Device device_;

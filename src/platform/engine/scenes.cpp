@@ -92,7 +92,7 @@ void Runtime::make_live(Object& root) {
 void Runtime::object_activated(Object& o) {
     maybe_unstarted_ = true;
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        Behaviour* b = o.components_[i]->as_behaviour();
         if (!b) continue;
         if (!b->awoken_) {
             b->awoken_ = true;
@@ -104,7 +104,7 @@ void Runtime::object_activated(Object& o) {
 
 void Runtime::object_deactivated(Object& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        Behaviour* b = o.components_[i]->as_behaviour();
         if (!b) continue;
         if (b->awoken_ && b->enabled_) guard([&] { b->on_disable(); });
         stop_sequences(*b);
@@ -222,9 +222,9 @@ void Runtime::kill(Object& o, bool traced) {
         if (m->destroyed()) continue;
         bool was_active = m->active_;
         m->active_ = false;
+        if (m->live_) refresh(*m);
         for (auto& c : m->components_) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (b) {
+            if (Behaviour* b = c->as_behaviour()) {
                 if (was_active && b->awoken_ && b->enabled_) guard([&] { b->on_disable(); });
                 if (b->awoken_) guard([&] { b->on_destroy(); });
                 stop_sequences(*b);
@@ -238,9 +238,17 @@ void Runtime::kill(Object& o, bool traced) {
 }
 
 void Runtime::purge() {
-    if (behaviours_dirty_) {
-        std::erase(behaviours_, nullptr);
-        behaviours_dirty_ = false;
+    for (int k = 0; k < kHookCount; ++k) {
+        HookList& h = hooks_[k];
+        if (!h.holes) continue;
+        std::size_t n = 0;
+        for (const HookList::Slot& slot : h.slots)
+            if (slot.b) {
+                slot.b->slots_.hook[k] = static_cast<uint32_t>(n);
+                h.slots[n++] = slot;
+            }
+        h.slots.resize(n);
+        h.holes = false;
     }
     physics_.compact();
     // Destroyed objects first: an unloaded scene may still own some of them (a zone destroyed

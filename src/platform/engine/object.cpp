@@ -89,9 +89,11 @@ void Object::set_active(bool on) {
     active_self_ = on;
     if (!live_ || destroyed()) return;
     if (rt_->tracing()) rt_->trace("active", path() + " " + fmt_bool(on));
-    rt_->physics().world_changed();
     std::vector<Object*> changed;
     refresh_active(parent_ ? parent_->active_ : true, changed);
+    bool shaped = false;
+    for (Object* o : changed) shaped = shaped || o->shaped_;
+    rt_->physics().world_changed(shaped);
     for (Object* o : changed) {
         if (o->destroyed()) continue;
         if (o->active_)
@@ -115,7 +117,16 @@ Object& Object::first_child() const {
     return *children_.front();
 }
 
+void Object::set_visual(Value v) {
+    visual_ = std::move(v);
+    const Value* vis = visual_.find("visual");
+    const Value* shape = vis ? vis->find("shape") : nullptr;
+    shaped_ = shape && shape->is_string();
+    if (live_) rt_->physics().structure_changed();
+}
+
 void Object::set_parent(Object* p) {
+    if (live_) rt_->physics().structure_changed();
     if (parent_)
         std::erase(parent_->children_, this);
     else
@@ -125,6 +136,10 @@ void Object::set_parent(Object* p) {
         p->children_.push_back(this);
     else
         scene_->roots_.push_back(this);
+}
+
+void Object::zone_moved() {
+    rt_->physics().zone_moved();
 }
 
 void Object::update_world() const {
@@ -179,6 +194,7 @@ Component& Object::add(std::unique_ptr<Component> c, const ClassDesc* desc) {
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (live_) {
+        rt_->physics().structure_changed();
         ref.attach(*rt_);
         if (active_)
             if (auto* b = dynamic_cast<Behaviour*>(&ref)) {

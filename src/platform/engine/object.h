@@ -221,20 +221,25 @@ class Object {
 
     // Optional drawing data from the scene file; the headless core only carries it.
     const Value& visual() const { return visual_; }
-    void set_visual(Value v) { visual_ = std::move(v); }
+    void set_visual(Value v);
+    // The visual data names a shape: the physics may build colliders from it.
+    bool shaped() const { return shaped_; }
 
   private:
     friend class Runtime;
     friend class Scene;
     friend class Behaviour;
+    friend class Physics;
     void refresh_active(bool parent_active, std::vector<Object*>& changed);
     // World transforms are cached; a stale object has only stale descendants, so marking stops
     // at the first one already stale.
     void mark_moved() {
         if (world_stale_) return;
         world_stale_ = true;
+        if (zones_) zone_moved();
         for (Object* c : children_) c->mark_moved();
     }
+    void zone_moved();
     void update_world() const;
 
     Runtime* rt_;
@@ -251,6 +256,8 @@ class Object {
     mutable Vec3 world_pos_;
     mutable Quat world_rot_;
     mutable bool world_stale_ = true;
+    uint16_t zones_ = 0;  // trigger zones attached, whose grid hears of its moves
+    bool shaped_ = false;
     std::vector<std::unique_ptr<Component>> components_;
     Value visual_;
 };

@@ -70,16 +70,18 @@ void Runtime::activate_scene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::make_live(Object& root) {
-    physics_.world_changed();
     // Depth-first, parents before children: the file order of a scene.
     std::vector<Object*> order;
     std::vector<Object*> stack{&root};
+    bool shaped = false;
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
         order.push_back(o);
+        shaped = shaped || o->shaped_;
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
     }
+    physics_.world_changed(shaped);
     for (Object* o : order) {
         o->live_ = true;
         o->active_ = o->active_self_ && (!o->parent_ || o->parent_->active_);
@@ -117,6 +119,7 @@ void Runtime::dont_destroy_on_load(Object& o) {
     while (root->parent_) root = root->parent_;
     Scene& from = *root->scene_;
     if (&from == survivors_.get()) return;
+    physics_.structure_changed();  // the physics meets the survivors after the active scene
     std::vector<Object*> subtree{root};
     for (std::size_t i = 0; i < subtree.size(); ++i)
         for (Object* c : subtree[i]->children_) subtree.push_back(c);
@@ -177,6 +180,7 @@ Object& Runtime::instantiate(Object& original, Object* parent) {
         dst.local_pos_ = src.local_pos_;
         dst.local_rot_ = src.local_rot_;
         dst.visual_ = src.visual_;
+        dst.shaped_ = src.shaped_;
         map.push_back({&src, &dst});
         for (auto& c : src.components_) {
             auto cc = c->clone();
@@ -213,11 +217,14 @@ void Runtime::destroy(Object& o) {
 }
 
 void Runtime::kill(Object& o, bool traced) {
-    physics_.world_changed();
     // Children first lose their life with the parent; nothing sees a half-destroyed object.
     std::vector<Object*> subtree{&o};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
+    bool shaped = false;
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        shaped = shaped || subtree[i]->shaped_;
         for (Object* c : subtree[i]->children_) subtree.push_back(c);
+    }
+    physics_.world_changed(shaped);
     for (Object* m : subtree) {
         if (m->destroyed()) continue;
         bool was_active = m->active_;

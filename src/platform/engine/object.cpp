@@ -1,5 +1,8 @@
 #include "platform/engine/object.h"
 
+#include <cstddef>
+#include <new>
+
 #include "platform/engine/class_desc.h"
 #include "platform/engine/runtime.h"
 
@@ -14,10 +17,6 @@ void throw_index(const std::string* label, std::size_t i, std::size_t size) {
     std::string l = label ? *label : std::string("list");
     throw SceneError(l + "[" + std::to_string(i) + "] is past the end (" + std::to_string(size) +
                      (size == 1 ? " entry)" : " entries)"));
-}
-
-Runtime& Component::runtime() const {
-    return object_->runtime();
 }
 
 // ---- Behaviour --------------------------------------------------------------------------
@@ -79,8 +78,28 @@ void Behaviour::detach(Runtime& rt) {
 
 // ---- Object ----------------------------------------------------------------------------
 
-Object::Object(Runtime& rt, Scene& scene, std::string name)
-    : rt_(&rt), scene_(&scene), name_(std::move(name)) {}
+namespace {
+
+struct ObjectBlock {
+    Life life;
+    alignas(Object) std::byte storage[sizeof(Object)];
+};
+
+}  // namespace
+
+ObjectPtr Object::make(Runtime& rt, Scene& scene, std::string name) {
+    auto block = std::make_shared<ObjectBlock>();
+    std::shared_ptr<Life> life(block, &block->life);
+    return ObjectPtr(new (block->storage) Object(rt, scene, std::move(name), std::move(life)));
+}
+
+void Object::Deleter::operator()(Object* o) const {
+    std::shared_ptr<Life> block = o->life_;  // the memory goes with the last reference
+    o->~Object();
+}
+
+Object::Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life)
+    : rt_(&rt), scene_(&scene), life_(std::move(life)), name_(std::move(name)) {}
 
 Object::~Object() = default;
 
@@ -190,6 +209,7 @@ Component* Object::get(std::string_view class_name) const {
 
 Component& Object::add(std::unique_ptr<Component> c, const ClassDesc* desc) {
     c->object_ = this;
+    c->rt_ = rt_;
     if (desc) c->desc_ = desc;
     Component& ref = *c;
     components_.push_back(std::move(c));
@@ -218,7 +238,7 @@ std::string Object::path() const {
 // ---- Scene -----------------------------------------------------------------------------
 
 Object& Scene::create(std::string name, Object* parent) {
-    auto o = std::make_unique<Object>(*rt_, *this, std::move(name));
+    auto o = Object::make(*rt_, *this, std::move(name));
     Object& ref = *o;
     objects_.push_back(std::move(o));
     ref.parent_ = parent;
@@ -227,7 +247,7 @@ Object& Scene::create(std::string name, Object* parent) {
 }
 
 Object& Scene::create_template(std::string name, Object* parent) {
-    auto o = std::make_unique<Object>(*rt_, *this, std::move(name));
+    auto o = Object::make(*rt_, *this, std::move(name));
     Object& ref = *o;
     templates_.push_back(std::move(o));
     ref.parent_ = parent;

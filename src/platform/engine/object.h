@@ -25,7 +25,7 @@ class Component {
   public:
     virtual ~Component() = default;
     Object& object() const { return *object_; }
-    Runtime& runtime() const;
+    Runtime& runtime() const { return *rt_; }
     const ClassDesc* desc() const { return desc_; }
     // The behaviour this component is, without a dynamic cast; null for plain components.
     Behaviour* as_behaviour();
@@ -42,6 +42,7 @@ class Component {
     friend class Behaviour;
     friend struct ClassDesc;
     Object* object_ = nullptr;
+    Runtime* rt_ = nullptr;  // the object's, kept here to spare callbacks a hop
     const ClassDesc* desc_ = nullptr;
     bool behaviour_ = false;
 };
@@ -145,7 +146,13 @@ constexpr HookMask hooks_of() {
 
 class Object {
   public:
-    Object(Runtime& rt, Scene& scene, std::string name);
+    // Objects are made by their scene (Scene::create): each in one block with its Life, which
+    // outlives the object while references to it remain, so that a reference's liveness test
+    // and the object's own first fields share a cache line.
+    struct Deleter {
+        void operator()(Object* o) const;
+    };
+    static std::unique_ptr<Object, Deleter> make(Runtime& rt, Scene& scene, std::string name);
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -230,6 +237,7 @@ class Object {
     friend class Scene;
     friend class Behaviour;
     friend class Physics;
+    Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life);
     void refresh_active(bool parent_active, std::vector<Object*>& changed);
     // World transforms are cached; a stale object has only stale descendants, so marking stops
     // at the first one already stale.
@@ -242,24 +250,27 @@ class Object {
     void zone_moved();
     void update_world() const;
 
+    // What a frame reads first: flags, life and the world transform share the first lines.
     Runtime* rt_;
     Scene* scene_;
-    std::string name_, tag_ = "Untagged";
+    std::shared_ptr<Life> life_;
     bool active_self_ = true;
     bool active_ = false;  // becomes true when the object goes live
     bool live_ = false;    // part of a running scene (callbacks run)
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
-    Object* parent_ = nullptr;
-    std::vector<Object*> children_;
-    Vec3 local_pos_;
-    Quat local_rot_;
+    mutable bool world_stale_ = true;
+    bool shaped_ = false;
+    uint16_t zones_ = 0;  // trigger zones attached, whose grid hears of its moves
     mutable Vec3 world_pos_;
     mutable Quat world_rot_;
-    mutable bool world_stale_ = true;
-    uint16_t zones_ = 0;  // trigger zones attached, whose grid hears of its moves
-    bool shaped_ = false;
+    Vec3 local_pos_;
+    Quat local_rot_;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::string name_, tag_ = "Untagged";
     Value visual_;
 };
+
+using ObjectPtr = std::unique_ptr<Object, Object::Deleter>;
 
 }  // namespace slog

@@ -186,6 +186,7 @@ Object& Runtime::instantiate(Object& original, Object* parent) {
             auto cc = c->clone();
             if (auto* b = dynamic_cast<Behaviour*>(cc.get())) b->awoken_ = b->started_ = false;
             cc->object_ = &dst;
+            cc->rt_ = this;
             dst.components_.push_back(std::move(cc));
         }
         for (Object* ch : src.children_) copy(*ch, &dst, false);

@@ -90,8 +90,7 @@ void Physics::remove(RigidBody* b) {
 void Physics::remove(BoxZone* z) {
     if (z->slot_ < zones_.size() && zones_[z->slot_] == z) zones_[z->slot_] = nullptr;
     --z->object().zones_;
-    grid_.stale = true;
-    holes_ = true;
+    holes_ = true;  // its entry in the grid finds the hole until the grid is built again
     for (auto& c : contacts_)
         if (c.zone == z) c.zone = nullptr;  // a destroyed zone reports no leave
 }
@@ -99,12 +98,14 @@ void Physics::remove(BoxZone* z) {
 void Physics::compact() {
     if (!holes_) return;
     holes_ = false;
-    std::erase(bodies_, nullptr);
-    std::erase(zones_, nullptr);
-    for (std::size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->slot_ = static_cast<uint32_t>(i);
-    for (std::size_t i = 0; i < zones_.size(); ++i) zones_[i]->slot_ = static_cast<uint32_t>(i);
+    if (std::erase(bodies_, nullptr))
+        for (std::size_t i = 0; i < bodies_.size(); ++i)
+            bodies_[i]->slot_ = static_cast<uint32_t>(i);
+    if (std::erase(zones_, nullptr)) {
+        for (std::size_t i = 0; i < zones_.size(); ++i) zones_[i]->slot_ = static_cast<uint32_t>(i);
+        grid_.stale = true;
+    }
     std::erase_if(contacts_, [](auto& c) { return !c.body || !c.zone; });
-    grid_.stale = true;
 }
 
 // ---- the zone grid -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/engine/class_desc.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -17,6 +18,33 @@ void throw_index(const std::string* label, std::size_t i, std::size_t size) {
     std::string l = label ? *label : std::string("list");
     throw SceneError(l + "[" + std::to_string(i) + "] is past the end (" + std::to_string(size) +
                      (size == 1 ? " entry)" : " entries)"));
+}
+
+// ---- Component -------------------------------------------------------------------------
+
+namespace {
+
+struct alignas(16) ComponentHeader {
+    Pool* pool;
+    std::size_t size;
+};
+
+}  // namespace
+
+void* Component::operator new(std::size_t n, Pool* pool) {
+    std::size_t size = n + sizeof(ComponentHeader);
+    void* p = pool ? pool->allocate(size) : ::operator new(size);
+    auto* h = new (p) ComponentHeader{pool, size};
+    return h + 1;
+}
+
+void Component::operator delete(void* p) {
+    if (!p) return;
+    auto* h = static_cast<ComponentHeader*>(p) - 1;
+    if (h->pool)
+        h->pool->deallocate(h, h->size);
+    else
+        ::operator delete(h);
 }
 
 // ---- Behaviour --------------------------------------------------------------------------
@@ -80,7 +108,8 @@ void Behaviour::detach(Runtime& rt) {
 
 namespace {
 
-struct ObjectBlock {
+// On a line of its own: the Life, then the object's first fields.
+struct alignas(64) ObjectBlock {
     Life life;
     alignas(Object) std::byte storage[sizeof(Object)];
 };
@@ -88,7 +117,7 @@ struct ObjectBlock {
 }  // namespace
 
 ObjectPtr Object::make(Runtime& rt, Scene& scene, std::string name) {
-    auto block = std::make_shared<ObjectBlock>();
+    auto block = std::allocate_shared<ObjectBlock>(PoolAllocator<ObjectBlock>(rt.shared_pool()));
     std::shared_ptr<Life> life(block, &block->life);
     return ObjectPtr(new (block->storage) Object(rt, scene, std::move(name), std::move(life)));
 }
@@ -99,7 +128,10 @@ void Object::Deleter::operator()(Object* o) const {
 }
 
 Object::Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life)
-    : rt_(&rt), scene_(&scene), life_(std::move(life)), name_(std::move(name)) {}
+    : rt_(&rt), scene_(&scene), life_(std::move(life)), name_(std::move(name)) {
+    static_assert(offsetof(ObjectBlock, storage) + offsetof(Object, world_rot_) + sizeof(Quat) <=
+                  64);
+}
 
 Object::~Object() = default;
 

@@ -19,11 +19,21 @@ class Runtime;
 class Scene;
 class Object;
 class Behaviour;
+class Pool;
 struct ClassDesc;
+
+// The pool a runtime makes its objects and components in.
+Pool& pool_of(Runtime& rt);
 
 class Component {
   public:
     virtual ~Component() = default;
+    // `new (pool) T` makes a component in a runtime's pool (a null pool: the global heap); a
+    // small header before each says where its memory goes back to.
+    static void* operator new(std::size_t n) { return operator new(n, nullptr); }
+    static void* operator new(std::size_t n, Pool* pool);
+    static void operator delete(void* p);
+    static void operator delete(void* p, Pool*) { operator delete(p); }
     Object& object() const { return *object_; }
     Runtime& runtime() const { return *rt_; }
     const ClassDesc* desc() const { return desc_; }
@@ -32,6 +42,8 @@ class Component {
     // Copy for a template instance; references keep pointing where the original's did,
     // except those the instancing remaps into the copy.
     virtual std::unique_ptr<Component> clone() const = 0;
+    // Where copies of this component are made: its runtime's pool once it is on an object.
+    Pool* pool() const { return rt_ ? &pool_of(*rt_) : nullptr; }
     // Called once when the component joins a live scene and when it leaves it.
     virtual void attach(Runtime&) {}
     virtual void detach(Runtime&) {}
@@ -41,8 +53,8 @@ class Component {
     friend class Runtime;
     friend class Behaviour;
     friend struct ClassDesc;
-    Object* object_ = nullptr;
     Runtime* rt_ = nullptr;  // the object's, kept here to spare callbacks a hop
+    Object* object_ = nullptr;
     const ClassDesc* desc_ = nullptr;
     bool behaviour_ = false;
 };
@@ -63,7 +75,7 @@ class Cloneable : public Base {
         if constexpr (std::is_base_of_v<Behaviour, Base>) this->hooks_ = hooks_of<T>();
     }
     std::unique_ptr<Component> clone() const override {
-        return std::make_unique<T>(static_cast<const T&>(*this));
+        return std::unique_ptr<Component>(new (this->pool()) T(static_cast<const T&>(*this)));
     }
 };
 
@@ -218,7 +230,7 @@ class Object {
     Component& add(std::unique_ptr<Component> c, const ClassDesc* desc = nullptr);
     template <class T>
     T& add() {
-        return static_cast<T&>(add(std::make_unique<T>()));
+        return static_cast<T&>(add(std::unique_ptr<Component>(new (&pool_of(*rt_)) T())));
     }
     std::span<const std::unique_ptr<Component>> components() const { return components_; }
 
@@ -250,10 +262,8 @@ class Object {
     void zone_moved();
     void update_world() const;
 
-    // What a frame reads first: flags, life and the world transform share the first lines.
-    Runtime* rt_;
-    Scene* scene_;
-    std::shared_ptr<Life> life_;
+    // What a frame reads first, on the line of the block that starts with the Life: flags and
+    // the world transform.
     bool active_self_ = true;
     bool active_ = false;  // becomes true when the object goes live
     bool live_ = false;    // part of a running scene (callbacks run)
@@ -262,6 +272,9 @@ class Object {
     uint16_t zones_ = 0;  // trigger zones attached, whose grid hears of its moves
     mutable Vec3 world_pos_;
     mutable Quat world_rot_;
+    Runtime* rt_;
+    Scene* scene_;
+    std::shared_ptr<Life> life_;
     Vec3 local_pos_;
     Quat local_rot_;
     Object* parent_ = nullptr;

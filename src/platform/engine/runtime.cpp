@@ -67,6 +67,10 @@ ads::ConsentSdk& Runtime::consent_sdk() {
 
 // ---- Runtime ---------------------------------------------------------------------------
 
+Pool& pool_of(Runtime& rt) {
+    return rt.pool();
+}
+
 Runtime::Runtime(Config cfg) : cfg_(std::move(cfg)), prefs_(*this), device_(*this) {
     host_ = cfg_.host ? cfg_.host : &default_host_;
     now_us_ = cfg_.start_us;
@@ -187,9 +191,16 @@ void Runtime::refresh(Object& o) {
 template <class F>
 void Runtime::run_hook(BehaviourHook hook, F&& call) {
     // By index: a callback may attach behaviours, which go on the end of the list.
+    // The behaviours a few entries on are asked for early: in a large scene each is a miss.
+    constexpr std::size_t kAhead = 8;
     auto& list = hooks_[hook].slots;
     for (std::size_t i = 0; i < list.size(); ++i) {
         assert(list[i].on == (list[i].b && list[i].b->started_ && list[i].b->active_and_enabled()));
+        if (i + kAhead < list.size()) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + kAhead].b);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+        }
         if (list[i].on) {
             Behaviour* b = list[i].b;
             guard([&] { call(*b); });

@@ -17,6 +17,7 @@
 
 #include "platform/engine/class_desc.h"
 #include "platform/engine/main_queue.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
@@ -257,6 +258,10 @@ class Runtime {
         return *std::static_pointer_cast<T>(slot);
     }
 
+    // Where the runtime's objects and components are made (see pool.h).
+    Pool& pool() { return *pool_; }
+    const std::shared_ptr<Pool>& shared_pool() const { return pool_; }
+
   private:
     friend class Behaviour;
     friend class Object;
@@ -301,6 +306,8 @@ class Runtime {
     template <class F>
     void run_hook(BehaviourHook hook, F&& call);
 
+    // First, so that it goes last: every object and component of the runtime lives in it.
+    std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
     Config cfg_;
     Host default_host_;
     Host* host_;

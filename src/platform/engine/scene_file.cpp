@@ -208,7 +208,7 @@ class Builder {
         for (auto& [k, _] : c.as_object())
             if (k != "type" && k != "fields" && k != "enabled")
                 p_.add(at, d->name + ": unknown key \"" + k + "\"");
-        Component& comp = o.add(d->create(), d);
+        Component& comp = o.add(d->create(&rt_.pool()), d);
         if (const Value* en = c.find("enabled")) {
             if (auto* b = dynamic_cast<Behaviour*>(&comp); b && en->is_bool())
                 b->set_enabled(en->as_bool());

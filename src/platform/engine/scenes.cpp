@@ -166,7 +166,7 @@ Component* Runtime::find_component(std::string_view class_name) const {
 Component& Runtime::add_component(Object& o, std::string_view class_name) {
     const ClassDesc* d = cfg_.classes ? cfg_.classes->find(class_name) : nullptr;
     if (!d) throw SceneError("unknown component type '" + std::string(class_name) + "'");
-    return o.add(d->create(), d);
+    return o.add(d->create(pool_.get()), d);
 }
 
 Object& Runtime::instantiate(Object& original, Object* parent) {

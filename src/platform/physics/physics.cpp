@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/runtime.h"
 
@@ -136,11 +137,11 @@ uint64_t cell_key(int64_t ix, int64_t iz) {
 void Physics::bin_zones() {
     for (auto& [k, list] : grid_.cells) list.clear();
     grid_.everywhere.clear();
+    grid_.boxes.resize(zones_.size());
     for (std::size_t j = 0; j < zones_.size(); ++j) {
         BoxZone* z = zones_[j];
         if (!z) continue;
-        z->binned_size_ = z->size;
-        z->binned_center_ = z->center;
+        grid_.boxes[j] = {z->size, z->center};
         Vec3 c = z->object().position() + z->center;
         int64_t x0, x1, z0, z1;
         bool ok = cell_span(c.x, std::abs(z->size.x) * 0.5f, x0, x1) &&
@@ -187,8 +188,7 @@ namespace {
 template <class F>
 void to_behaviours(Runtime& rt, Object& o, F&& f) {
     for (std::size_t i = 0; i < o.components().size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
-            b && b->active_and_enabled())
+        if (Behaviour* b = o.components()[i]->as_behaviour(); b && b->active_and_enabled())
             rt.guard([&] { f(*b); });
 }
 
@@ -214,9 +214,14 @@ void Physics::report(Runtime& rt, Object& body, Object& zone, int kind) {
 void Physics::zones_step(Runtime& rt) {
     for (auto& c : contacts_) c.seen = c.fresh = false;
     // Boxes that game code changed since the last step.
-    for (BoxZone* z : zones_)
-        if (z && !(z->size == z->binned_size_ && z->center == z->binned_center_))
+    for (std::size_t j = 0; j < zones_.size() && grid_current(); ++j) {
+        if (j + 8 < zones_.size()) __builtin_prefetch(zones_[j + 8]);
+        const BoxZone* z = zones_[j];
+        // By their bits: a box of NaNs is binned once, not again each step.
+        if (z && (std::memcmp(&z->size, &grid_.boxes[j].size, sizeof(Vec3)) != 0 ||
+                  std::memcmp(&z->center, &grid_.boxes[j].center, sizeof(Vec3)) != 0))
             grid_.stale = true;
+    }
     // Each body meets the zones in the order they came, as if it were tested against all of
     // them: a zone that an enter callback moves or adds is found by a fresh look.
     for (std::size_t i = 0; i < bodies_.size(); ++i) {

@@ -102,7 +102,6 @@ class BoxZone : public Cloneable<BoxZone> {
   private:
     friend class Physics;
     uint32_t slot_ = 0;                 // place in the physics' list of zones
-    Vec3 binned_size_, binned_center_;  // the box the zone grid holds
 };
 
 class Physics {
@@ -169,6 +168,10 @@ class Physics {
     struct ZoneGrid {
         std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
         std::vector<uint32_t> everywhere;  // too big to bin, or not finite: met by every body
+        struct Box {
+            Vec3 size, center;
+        };
+        std::vector<Box> boxes;  // each zone's as binned
         std::size_t zones = 0;             // zones_.size() when built
         uint64_t moves = 0;                // zone_moves_ when built
         bool stale = true;

@@ -29,10 +29,6 @@ struct NotAStore {
     std::string why;
 };
 
-std::string quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
-}
-
 bool is_corruption(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
@@ -41,7 +37,7 @@ bool is_corruption(int rc) {
 [[noreturn]] void fail(sqlite3* db, int rc, const fs::path& path, std::string_view what) {
     std::string msg = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (is_corruption(rc)) throw NotAStore{msg};
-    throw StoreError("store " + quoted(path) + ": " + msg);
+    throw StoreError("store " + quoted_path(path) + ": " + msg);
 }
 
 struct Connection {
@@ -112,7 +108,7 @@ sqlite3* connect(const fs::path& path, StoreValues& values, const StoreOptions& 
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly falls back to reading; every save would then fail.
     if (sqlite3_db_readonly(c.db, "main") == 1)
-        throw StoreError("store " + quoted(path) + ": file is not writable");
+        throw StoreError("store " + quoted_path(path) + ": file is not writable");
 
     std::string check;
     query(c.db, path, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) { check = text(s, 0); });
@@ -157,13 +153,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     fs::path path = given == ":memory:" ? fs::path(".") / given : given;
     std::error_code ec;
     if (path.has_parent_path() && !fs::create_directories(path.parent_path(), ec) && ec)
-        throw StoreError("store " + quoted(path) + ": cannot create its folder: " + ec.message());
+        throw StoreError("store " + quoted_path(path) +
+                         ": cannot create its folder: " + ec.message());
     std::shared_ptr<StoreLock> lock = options.lock;
     if (!lock)
         lock = StoreLock::take(path);
     else if (lock->store().lexically_normal() != path.lexically_normal())
-        throw std::invalid_argument("store " + quoted(path) + ": opened with the lock of " +
-                                    quoted(lock->store()));
+        throw std::invalid_argument("store " + quoted_path(path) + ": opened with the lock of " +
+                                    quoted_path(lock->store()));
     bool existed = store_file_taken(path);
 
     StoreValues values;
@@ -174,8 +171,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     } catch (const NotAStore& bad) {
         // The logs belong to the old file: kept with it, and never replayed into the fresh one.
         fs::path dest = move_store_file(path, fs::path(path) += ".corrupt");
-        std::string moved = "store " + quoted(path) + " was not readable (" + bad.why +
-                            "); moved it to " + quoted(dest);
+        std::string moved = "store " + quoted_path(path) + " was not readable (" + bad.why +
+                            "); moved it to " + quoted_path(dest);
         values.clear();
         existed = false;
         try {
@@ -215,7 +212,8 @@ void SqliteStore::prepare() {
     for (auto [stmt, sql] : stmts) {
         int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
         if (rc != SQLITE_OK)
-            throw StoreError("store " + quoted(path_) + ": " + sql + ": " + sqlite3_errmsg(db_));
+            throw StoreError("store " + quoted_path(path_) + ": " + sql + ": " +
+                             sqlite3_errmsg(db_));
     }
 }
 
@@ -263,7 +261,7 @@ void SqliteStore::commit(const Sets& sets) {
         std::size_t n = std::size(sets);
         std::string what = n == 1 ? "write of \"" + std::string(std::begin(sets)->first) + "\""
                                   : "group write of " + std::to_string(n) + " keys";
-        throw StoreError("store " + quoted(path_) + ": " + what + " failed: " + error);
+        throw StoreError("store " + quoted_path(path_) + ": " + what + " failed: " + error);
     }
     for (const auto& [key, value] : sets) {
         if (auto it = cache_.find(key); it != cache_.end())
@@ -310,7 +308,8 @@ void SqliteStore::keep_only(std::span<const std::string_view> keep) {
             sqlite3_step(rollback_);
             sqlite3_reset(rollback_);
         }
-        throw StoreError("store " + quoted(path_) + ": clearing the progress failed: " + error);
+        throw StoreError("store " + quoted_path(path_) +
+                         ": clearing the progress failed: " + error);
     }
     std::erase_if(cache_, [&](const auto& kv) { return !kept(kv.first); });
 }

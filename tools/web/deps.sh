@@ -25,7 +25,7 @@ set -eu
 # Bump a library's recipe when its build below changes: the cache then builds it anew.
 RECIPE_SDL2=1
 RECIPE_MIXER=1
-RECIPE_BULLET=1
+RECIPE_BULLET=2
 RECIPE_SQLITE=1
 RECIPE_FREETYPE=1
 RECIPE_HEADERS=1
@@ -236,14 +236,13 @@ build_mixer() {
 build_bullet() {
     # Single precision, as Debian's libbullet-dev that the desktop build links. The unity
     # files list each library's sources; compiled one by one so they spread over the cores.
-    # No profiler (BT_NO_PROFILE): its timers cost in a browser and change no result.
     for lib in LinearMath BulletCollision BulletDynamics; do
         set --
         for f in $(sed -n 's/^#include "\(.*\.cpp\)".*/\1/p' "src/bt${lib}All.cpp"); do
             set -- "$@" "src/$f"
         done
         [ $# -gt 0 ] || die "no sources listed in src/bt${lib}All.cpp"
-        cc_all "obj-$lib" $COPT -Isrc -DBT_NO_PROFILE=1 -- "$@"
+        cc_all "obj-$lib" $COPT -Isrc -- "$@"
         archive "$OUT/lib/lib$lib.a" "obj-$lib"
     done
     mkdir -p "$OUT/include/bullet"

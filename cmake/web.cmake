@@ -59,9 +59,11 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 # For the browser host. SDL's Web Audio back end calls these runtime functions from its
 # JavaScript; they are not kept unless asked for.
+# (By file: a '$' on a command line is the shell's.)
 slog_web_static(PkgConfig::SDL2 libSDL2.a ${web_inc}/SDL2)
+file(WRITE ${CMAKE_BINARY_DIR}/sdl_library_funcs.txt "$autoResumeAudioContext\n$dynCall\n")
 target_link_options(PkgConfig::SDL2 INTERFACE
-  "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl_library_funcs.txt)
 slog_web_static(PkgConfig::SDL2_MIXER libSDL2_mixer.a ${web_inc}/SDL2)
 target_link_libraries(PkgConfig::SDL2_MIXER INTERFACE PkgConfig::SDL2)
 slog_web_static(PkgConfig::FREETYPE libfreetype.a ${web_inc}/freetype2)

@@ -19,3 +19,17 @@ if(TARGET slogmire)
     set_tests_properties(tour.${tname} PROPERTIES FIXTURES_REQUIRED fresh_${tname})
   endforeach()
 endif()
+
+# The browser host's libraries in headless Chromium: WebGL 2, Web Audio, a WAV through the
+# mixer, a FreeType glyph, and touch, mouse, keyboard and gamepad events (tests/web).
+set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(EXISTS ${web_font})
+  set(check_dir ${CMAKE_BINARY_DIR}/sdl_check)
+  add_executable(sdl_check ${CMAKE_SOURCE_DIR}/tests/web/sdl_check.c)
+  target_link_libraries(sdl_check PRIVATE PkgConfig::SDL2_MIXER PkgConfig::FREETYPE slog_web_gl)
+  target_link_options(sdl_check PRIVATE -sSINGLE_FILE=1 "SHELL:--embed-file ${web_font}@/font.ttf")
+  set_target_properties(sdl_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${check_dir})
+  configure_file(${CMAKE_SOURCE_DIR}/tests/web/sdl_check.html ${check_dir}/sdl_check.html COPYONLY)
+  add_test(NAME web_sdl_check COMMAND sh ${CMAKE_SOURCE_DIR}/tests/web/sdl_check.sh ${check_dir})
+  set_tests_properties(web_sdl_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

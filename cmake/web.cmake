@@ -86,6 +86,14 @@ else()
   message(FATAL_ERROR "SLOG_WEB_EXCEPTIONS is js or wasm, not '${SLOG_WEB_EXCEPTIONS}'")
 endif()
 
+# emcc's JavaScript steps at link time need Debian's node modules (the machine's node may be
+# another one), whatever the caller's environment.
+set(slog_node_path "$ENV{NODE_PATH}")
+if(NOT slog_node_path)
+  set(slog_node_path /usr/share/nodejs)
+endif()
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${slog_node_path}")
+
 # node runs emscripten 3.1.6's output only without its own fetch (it trips the loader).
 find_program(SLOG_NODE NAMES node nodejs REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${SLOG_NODE};--no-experimental-fetch" CACHE STRING

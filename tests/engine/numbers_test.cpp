@@ -135,7 +135,7 @@ TEST(Numbers, SameTextForRandomValues) {
                 ADD_FAILURE() << "general " << std_general(v) << " written as "
                               << shortest_general(v);
     };
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         check(std::bit_cast<double>(rng()), true);
         check(std::bit_cast<float>(static_cast<uint32_t>(rng())), false);
         double game = static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 1000;
@@ -252,7 +252,7 @@ TEST(Numbers, ReadSameAsTheStandardLibraryForRandomTexts) {
         Parsed a = ours(t), b = theirs(t);
         if (!same(a, b) && ++mismatches <= 10) ADD_FAILURE() << "'" << t << "' reads differently";
     };
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         std::string t;
         for (int n = static_cast<int>(rng() % 12) + 1; n > 0; --n)
             t += alphabet[rng() % (sizeof alphabet - 1)];

@@ -75,6 +75,7 @@ CACHE=$(cd "$CACHE" && pwd)
 # One build at a time per cache: helpers and CI may start several web builds at once.
 exec 9>"$CACHE/lock"
 flock 9
+: >"$CACHE/apt.log"  # this run's apt messages
 
 EMVER=$(emcc -dumpversion 2>/dev/null) || die "emcc does not run (emscripten package broken?)"
 # The compiler emcc drives, with emcc's own flags: one Python start per library instead of

@@ -18,6 +18,26 @@ if(TARGET slogmire)
     set_tests_properties(tour_store.${tname} PROPERTIES FIXTURES_SETUP fresh_${tname})
     set_tests_properties(tour.${tname} PROPERTIES FIXTURES_REQUIRED fresh_${tname})
   endforeach()
+
+  # Scene errors thrown and caught at the dispatch points (exceptions as the build has them).
+  set(err_assets ${CMAKE_BINARY_DIR}/scene-errors-assets)
+  file(COPY ${CMAKE_SOURCE_DIR}/assets/demo/scenes DESTINATION ${err_assets})
+  file(READ ${CMAKE_SOURCE_DIR}/assets/demo/scenes/DemoField.json field)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/assets/demo/scenes/DemoField.json)
+  string(FIND "${field}" "\"counter\": \"Canvas/Count\"" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "assets/demo/scenes/DemoField.json: no counter reference to unset for tour.scene_errors")
+  endif()
+  string(REPLACE "\"counter\": \"Canvas/Count\"" "\"counter\": null" field "${field}")
+  file(WRITE ${err_assets}/scenes/DemoField.json "${field}")
+  set(out ${CMAKE_BINARY_DIR}/tours/scene_errors)
+  add_test(NAME tour_store.scene_errors COMMAND sh -c "rm -rf '${out}' && mkdir -p '${out}'")
+  add_test(NAME tour.scene_errors COMMAND slogmire --script ${CMAKE_SOURCE_DIR}/tests/web/scene_errors.txt
+    --store ${out}/store.db --trace ${out}/trace.txt)
+  set_tests_properties(tour.scene_errors PROPERTIES ENVIRONMENT "SLOG_ASSETS_DIR=${err_assets}"
+    FIXTURES_REQUIRED fresh_scene_errors)
+  set_tests_properties(tour_store.scene_errors PROPERTIES FIXTURES_SETUP fresh_scene_errors)
 endif()
 
 # The browser host's libraries in headless Chromium: WebGL 2, Web Audio, a WAV through the

@@ -51,6 +51,7 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${web_inc})
 add_library(fmt::fmt-header-only INTERFACE IMPORTED)
 target_include_directories(fmt::fmt-header-only INTERFACE ${web_inc})
 target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
+# stb's headers for the window (natively it finds them in /usr/include).
 add_library(slog_web_stb INTERFACE IMPORTED)
 target_include_directories(slog_web_stb INTERFACE ${web_inc})
 
@@ -58,8 +59,8 @@ target_include_directories(slog_web_stb INTERFACE ${web_inc})
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # For the browser host. SDL's Web Audio back end calls these runtime functions from its
-# JavaScript; they are not kept unless asked for.
-# (By file: a '$' on a command line is the shell's.)
+# JavaScript; they are not kept unless asked for (by file: a '$' on a command line is the
+# shell's).
 slog_web_static(PkgConfig::SDL2 libSDL2.a ${web_inc}/SDL2)
 file(WRITE ${CMAKE_BINARY_DIR}/sdl_library_funcs.txt "$autoResumeAudioContext\n$dynCall\n")
 target_link_options(PkgConfig::SDL2 INTERFACE

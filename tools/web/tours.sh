@@ -30,6 +30,7 @@ cmake --build "$web" -j"$JOBS" --target slogmire >/dev/null
 out=$web/tour-traces
 rm -rf "$out" && mkdir -p "$out"
 now() { date +%s%N; }
+secs() { awk "BEGIN { printf \"%.2f\", $1 / 1e9 }"; }
 status=0 count=0 native_ns=0 web_ns=0
 for tour in tests/tours/*.txt; do
     name=$(basename "$tour" .txt)
@@ -50,8 +51,7 @@ for tour in tests/tours/*.txt; do
     diff_out=$(tools/trace-diff "$out/$name.native.trace" "$out/$name.web.trace" 2>&1) && agree=1 || agree=0
     summary=$(printf '%s\n' "$diff_out" | grep -v '^trace-diff:' | grep -v '^  ' | tr '\n' ';' | sed 's/;$//; s/;/; /g')
     printf '%-20s native %d (%s s)  web %d (%s s)  %s\n' "$name" "$native_rc" \
-        "$(echo "scale=2; $native_t / 1000000000" | bc)" "$web_rc" \
-        "$(echo "scale=2; $web_t / 1000000000" | bc)" "$summary"
+        "$(secs "$native_t")" "$web_rc" "$(secs "$web_t")" "$summary"
     if [ "$web_rc" -ne 0 ] || [ "$web_rc" -ne "$native_rc" ] || [ $agree -eq 0 ]; then
         [ "$web_rc" -ne 0 ] && sed 's/^/    /' "$out/$name.web.out" | tail -n 5
         [ $agree -eq 0 ] && printf '%s\n' "$diff_out" | sed 's/^/    /' | head -n 30
@@ -59,7 +59,7 @@ for tour in tests/tours/*.txt; do
     fi
     count=$((count + 1))
 done
-echo "$count tours: native $(echo "scale=2; $native_ns / 1000000000" | bc) s," \
-    "web under node $(echo "scale=2; $web_ns / 1000000000" | bc) s (wall, one at a time)"
+echo "$count tours: native $(secs "$native_ns") s, web under node $(secs "$web_ns") s" \
+    "(wall, one at a time)"
 [ $status -eq 0 ] && echo "every tour passes under node and its trace agrees with the native one"
 exit $status

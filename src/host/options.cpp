@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/engine/numbers.h"
+
 #ifndef SLOG_ASSETS
 #define SLOG_ASSETS "assets"
 #endif
@@ -182,7 +184,7 @@ HostOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (a == "--seconds") {
             const std::string v = value();
             double s = 0;
-            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+            auto [p, ec] = parse_number(v.data(), v.data() + v.size(), s);
             if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(s) || s < 0 ||
                 s > kMaxRunSeconds)
                 throw std::invalid_argument(

@@ -61,10 +61,10 @@ export async function makeDist(out, opts = {}) {
 }
 
 /** Runs tools/web-run.sh; resolves to {code, stderr, trace}. */
-export function webRun(args, { dist, env = {}, cwd = ROOT, script } = {}) {
+export function webRun(args, { dist, env = {}, cwd = ROOT, script, traceFile } = {}) {
   const dir = tmpDir('slog-web-run-');
   const scriptFile = path.join(dir, 'script.txt');
-  const traceFile = path.join(dir, 'trace.txt');
+  traceFile ||= path.join(dir, 'trace.txt');
   if (script !== undefined) fs.writeFileSync(scriptFile, script);
   const argv = [...args, ...(script !== undefined ? [scriptFile, traceFile] : [])];
   return new Promise((resolve) => {

@@ -131,14 +131,14 @@ function bool(v, what) {
 
 /** A browser with the game's page, ready for the driver's functions and requests. */
 export class Session {
-  static async launch({ port, width = 844, height = 390, profileDir, run = null, onCall = null }) {
+  static async launch({ port, width = 844, height = 390, profileDir, run = null, onCall = null, extraArgs = [] }) {
     const browser = await puppeteer.launch({
       executablePath: findChromium(),
       headless: true,
       pipe: true,
       userDataDir: profileDir,
       defaultViewport: null,
-      args: chromiumArgs({ port, width, height }),
+      args: [...chromiumArgs({ port, width, height }), ...extraArgs],
       handleSIGINT: false,
       handleSIGTERM: false,
       handleSIGHUP: false,
@@ -184,6 +184,8 @@ export class Session {
     await this.applyMetrics();
     const { windowId } = await cdp.send('Browser.getWindowForTarget');
     this.windowId = windowId;
+    // The window has the focus before the page loads, as a game just opened.
+    await this.page.bringToFront();
   }
 
   async applyMetrics() {
@@ -309,8 +311,8 @@ export class Session {
     }
   }
 
-  // The whole set of fingers now down; the change goes out as the touch events a screen sends
-  // (moves, then lifts, then new fingers), each with every finger still down.
+  // The whole set of fingers now down; the change goes out as the touch events a screen sends:
+  // moves (every finger down), then lifts, then new fingers (every finger down).
   async op_touch(r) {
     if (!Array.isArray(r.touches)) throw new DriveError('touches must be a list of {id, x, y}');
     const next = new Map();
@@ -331,14 +333,12 @@ export class Session {
       }
     }
     if (moved) await send('touchMove', now);
-    let lifted = false;
-    for (const id of [...now.keys()]) {
-      if (!next.has(id)) {
-        now.delete(id);
-        lifted = true;
-      }
+    // A touchEnd lists the fingers that lift (an empty list would lift them all).
+    const lifted = new Map([...now].filter(([id]) => !next.has(id)));
+    if (lifted.size) {
+      await send('touchEnd', lifted);
+      for (const id of lifted.keys()) now.delete(id);
     }
-    if (lifted) await send('touchEnd', now);
     let added = false;
     for (const [id, p] of next) {
       if (!now.has(id)) {

@@ -156,7 +156,6 @@ export async function run(o, { stderr = process.stderr } = {}) {
     })();
 
     page.goto(PAGE_URL, { waitUntil: 'domcontentloaded', timeout: timeout * 1000 })
-      .then(() => page.bringToFront()) // the window has the focus, as a game just opened
       .catch((e) => crash(`the page did not open: ${e.message}`));
 
     const r = await done;

@@ -262,24 +262,32 @@
   // ---- The first tap, and every tap until sound plays ---------------------------------------
 
   // Contexts made by the module (SDL's audio, or any other) start suspended on most phones
-  // until a tap resumes them.
+  // until a tap resumes them. Once one has played, a suspension is the game's own and stays;
+  // one the system interrupted (a call) plays again on the next tap.
   const audioContexts = new Set();
+  const played = new WeakSet();
+  function track(ctx) {
+    if (audioContexts.has(ctx)) return;
+    audioContexts.add(ctx);
+    const note = () => { if (ctx.state === 'running') played.add(ctx); };
+    note();
+    ctx.addEventListener('statechange', note);
+  }
   for (const name of ['AudioContext', 'webkitAudioContext']) {
     const Base = window[name];
     if (typeof Base !== 'function') continue;
-    const Tracked = class extends Base {
+    window[name] = class extends Base {
       constructor(...args) {
         super(...args);
-        audioContexts.add(this);
+        track(this);
       }
     };
-    window[name] = Tracked;
   }
   function resumeAudio() {
     const sdl = Module.SDL2 && Module.SDL2.audioContext;
-    if (sdl) audioContexts.add(sdl);
+    if (sdl) track(sdl);
     for (const ctx of audioContexts) {
-      if (ctx.state === 'suspended' || ctx.state === 'interrupted') ctx.resume().catch(() => {});
+      if (ctx.state === 'interrupted' || (ctx.state === 'suspended' && !played.has(ctx))) ctx.resume().catch(() => {});
     }
   }
 
@@ -407,37 +415,26 @@
   function registerWorker() {
     if (!canWork || workerRegistered) return;
     workerRegistered = true;
-    // After the game is up, so its own download goes first.
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('offline worker not installed:', e));
+    // After the game is up, so its own download goes first. A page the worker already serves
+    // asks for a newer build now, so that one is ready by the next start.
+    navigator.serviceWorker.register('sw.js')
+      .then((reg) => hadController && reg.update())
+      .catch((e) => console.warn('offline worker:', e));
   }
 
   if (canWork) {
-    // A build that arrived while the last session ran waits; it takes over now, at the start.
-    // Once the game has drawn, a late switch waits for the next start instead.
+    // A new build takes over as soon as it is cached. A page still loading reloads, so it never
+    // mixes two builds' files; one already playing keeps what it loaded until the next start.
     navigator.serviceWorker.addEventListener('controllerchange', () => {
       if (hadController && !ready) location.reload();
     });
   }
 
-  function activateWaiting(reg) {
-    if (reg && reg.waiting && navigator.serviceWorker.controller) {
-      reg.waiting.postMessage('slog:activate');
-      return true;
-    }
-    return false;
-  }
-
-  function whenInstalled(worker) {
-    return new Promise((resolve) => {
-      if (worker.state !== 'installing') return resolve();
-      worker.addEventListener('statechange', () => { if (worker.state !== 'installing') resolve(); });
-    });
-  }
-
   // In a run, the script must meet the newest build, so the check comes before the game.
+  // Resolves to true when a new build is taking over (and the page reloads).
   async function newestBuildFirst() {
     const reg = await navigator.serviceWorker.getRegistration();
-    if (!reg) return false;
+    if (!reg || !navigator.serviceWorker.controller) return false;
     try {
       await reg.update();
     } catch (e) {
@@ -445,8 +442,12 @@
     }
     const next = reg.installing || reg.waiting;
     if (!next) return false;
-    await whenInstalled(next);
-    return activateWaiting(reg); // the reload follows controllerchange
+    await new Promise((resolve) => {
+      const settled = () => next.state === 'activated' || next.state === 'redundant';
+      if (settled()) return resolve();
+      next.addEventListener('statechange', () => { if (settled()) resolve(); });
+    });
+    return next.state === 'activated';
   }
 
   function loadModule() {
@@ -458,11 +459,10 @@
     document.body.append(s);
   }
 
-  if (!canWork) {
-    loadModule();
-  } else if (runner) {
-    newestBuildFirst().then((switching) => { if (!switching) loadModule(); }, () => loadModule());
+  if (canWork && runner) {
+    // Should the reload not come, the build that is cached plays.
+    newestBuildFirst().then((switching) => (switching ? setTimeout(loadModule, 3000) : loadModule()), loadModule);
   } else {
-    navigator.serviceWorker.getRegistration().then(activateWaiting, () => false).finally(loadModule);
+    loadModule();
   }
 })();

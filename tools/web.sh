@@ -17,27 +17,7 @@ case "${1:-}" in
 esac
 [ $# -le 1 ] || { echo "web.sh: one argument at most" >&2; exit 2; }
 
-# The compiler, the browser that runs and tests the build, the tools, and the packages whose
-# copyright files the web folder carries (tools/web/assemble.mjs).
-PKGS="emscripten cmake make python3 openssl chromium dpkg-dev fonts-dejavu-core \
-libsdl2-dev libsdl2-mixer-dev libbullet-dev libsqlite3-dev nlohmann-json3-dev libstb-dev libfmt-dev"
-missing=""
-for p in $PKGS; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-# Any node of 18 or later does; Debian's only where there is none.
-command -v node >/dev/null || missing="$missing nodejs"
-command -v npm >/dev/null || missing="$missing npm"
-if [ -n "$missing" ]; then
-    echo "installing:$missing"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
-fi
-if ! cmp -s tools/web/package-lock.json tools/web/node_modules/.slog-lock 2>/dev/null; then
-    ./tools/web/install-driver.sh
-fi
+./tools/web/install-deps.sh
 
 # The C++ build writes the module (slogmire.js, .wasm, .data) into build-web/dist/; the page,
 # manifest, icons, notices and offline worker go around it.

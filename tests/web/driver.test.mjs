@@ -23,7 +23,7 @@ describe('exit codes', { concurrency: 4 }, () => {
     { name: 'an uncaught error', script: 'throw', code: 3, err: /uncaught error in the page: fixture: thrown/ },
     { name: 'an unhandled rejection', script: 'reject', code: 3, err: /fixture: rejected/ },
     { name: 'a trap in the wasm code', script: 'trap', code: 3, err: /unreachable/ },
-    { name: 'a busy loop', script: 'hang', code: 3, err: /stopped answering for 2 s/, env: { SLOG_WEB_HANG: '2' } },
+    { name: 'a busy loop', script: 'hang', code: 3, err: /stopped answering for 8 s/, env: { SLOG_WEB_HANG: '8' } },
     { name: 'no exit at all', script: 'quiet', code: 3, err: /no slogExit within 3 s/, env: { SLOG_WEB_TIMEOUT: '3' } },
   ];
   for (const c of cases) {
@@ -148,17 +148,17 @@ test('slogDrive requests arrive as the browser\'s own events', async () => {
     ['{"op":"focus","on":false}', ['blur']],
     ['{"op":"key","type":"down","key":"a"}', []],
     ['{"op":"focus","on":true}', ['focus']],
-    // The browser sends these two in either order.
+    // The browser sends these pairs in either order.
     ['{"op":"visible","on":false}', ['blur', 'visibility hidden'], 'any order'],
     ['{"op":"visible","on":true}', ['focus', 'visibility visible'], 'any order'],
-    ['{"op":"size","w":600,"h":900}', ['orientation portrait-primary 0', 'resize 600x900']],
-    ['{"op":"size","w":844,"h":390}', ['orientation landscape-primary 90', 'resize 844x390']],
+    ['{"op":"size","w":600,"h":900}', ['orientation portrait-primary 0', 'resize 600x900'], 'any order'],
+    ['{"op":"size","w":844,"h":390}', ['orientation landscape-primary 90', 'resize 844x390'], 'any order'],
     [pad([0, 3]), ['gamepadconnected standard Slogmire test pad (STANDARD GAMEPAD)']],
     ['{"op":"network","on":false}', ['network 0', 'offline']],
     ['{"op":"network","on":true}', ['network 1', 'online']],
   ];
   let script = steps.map(([req]) => `drive ${req}\ntrace --\n`).join('');
-  script += 'pad-state\n';
+  script += 'pad-state\nlink http://slogmire.localhost/LICENSES.txt\n';
   script += 'drive {"op":"visible","on":false}\nframes 300\ndrive {"op":"visible","on":true}\nframes 300\n';
   script += 'drive {"op":"warp"}\ndrive {"op":"key","type":"down","key":"NoSuchKey"}\ndrive {"op":"tilt","gamma":120}\n';
   script += 'drive {"op":"touch","touches":[{"id":1,"x":1,"y":1},{"id":1,"x":2,"y":2}]}\ndrive {"op":"pad","buttons":[true],"axes":[0,0,0,0]}\nexit 0\n';
@@ -169,12 +169,13 @@ test('slogDrive requests arrive as the browser\'s own events', async () => {
     let got = groups[i].split('\n').filter((l) => l.startsWith('seen ')).map((l) => l.slice(5));
     // A sensor that starts again (the page shown after being hidden) repeats its last reading.
     if (!req.includes('"tilt"')) got = got.filter((l) => !l.startsWith('tilt '));
-    if (anyOrder) got.sort();
-    assert.deepEqual(got, want, req);
+    if (anyOrder) assert.deepEqual(got.sort(), [...want].sort(), req);
+    else assert.deepEqual(got, want, req);
   });
   const tail = groups.at(-1).split('\n').filter((l) => !l.startsWith('seen '));
   assert.deepEqual(tail, [
     'pad standard pressed 0,3 axes 0.5,0,0,-1',
+    'link false visible', // a run keeps its one tab
     'frames none', // hidden: the page's animation frames stop
     'frames some',
     'drive refused: slogDrive: unknown op "warp"',

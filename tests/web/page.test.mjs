@@ -233,7 +233,9 @@ test('links, sharing, quitting and the message box', async () => {
     const tab = s.browser.waitForTarget((t) => t.url().endsWith('/LICENSES.txt'), { timeout: 10000 });
     assert.equal(await s.page.evaluate(() => slogPage.openLink('http://slogmire.localhost/LICENSES.txt')), true);
     await tab;
+    // Back to the game's tab, which the clipboard needs focused.
     await s.page.bringToFront();
+    await s.page.waitForFunction(() => document.hasFocus() && document.visibilityState === 'visible');
     // Chromium on Linux has no share sheet: the text goes to the clipboard, and the page says so.
     assert.equal(await s.page.evaluate(() => slogPage.share('Slogmire', 'Mud, trucks and a trailer')), 'copied');
     assert.equal(await s.page.evaluate(() => navigator.clipboard.readText()), 'Mud, trucks and a trailer');

@@ -74,7 +74,13 @@ function pageInit(run, binding) {
   window.slogFile = (file, base64) => call('file', String(file), String(base64));
   window.slogExit = (code) => call('exit', code);
   window.slogDrive = (request) => call('drive', typeof request === 'string' ? request : JSON.stringify(request));
-  if (run) window.slogRun = run;
+  if (run) {
+    window.slogRun = run;
+    // A run has one tab: a new one in front would hide the game (its frames stop, the app goes
+    // to the background), which no native run does. The game traces the link; the page says
+    // the browser kept the tab from opening.
+    window.open = () => null;
+  }
 }
 
 // A standard-mapping pad behind navigator.getGamepads(), as a connected pad reports it.

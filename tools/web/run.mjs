@@ -151,7 +151,7 @@ export async function run(o, { stderr = process.stderr } = {}) {
         ]);
         clearTimeout(timer);
         if (!answered) crash(`the page stopped answering for ${hang} s (hung; SLOG_WEB_HANG)`);
-        await new Promise((r) => timers.push(setTimeout(r, 500)));
+        await new Promise((r) => { timers[1] = setTimeout(r, 500); });
       }
     })();
 

@@ -230,7 +230,12 @@ export class Session {
       });
       this.driveQueue = this.driveQueue.catch(() => {});
     } else {
-      result = Promise.resolve().then(() => this.onCall?.(kind, args));
+      // At once, as the trace is: a file or a message is out before anything the page sends next.
+      try {
+        result = Promise.resolve(this.onCall?.(kind, args));
+      } catch (err) {
+        result = Promise.reject(err);
+      }
     }
     result.then((v) => this.settle(e.executionContextId, id, true, v ?? null),
                 (err) => {

@@ -101,7 +101,11 @@ export async function run(o, { stderr = process.stderr } = {}) {
       case 'file': {
         const [file, b64] = args;
         if (!file) throw new Error('slogFile: an empty file name');
-        fs.writeFileSync(path.resolve(file), Buffer.from(b64, 'base64'));
+        try {
+          fs.writeFileSync(path.resolve(file), Buffer.from(b64, 'base64'));
+        } catch (e) {
+          throw new Error(`slogFile: cannot write ${file}: ${e.code || e.message}`);
+        }
         return true;
       }
       case 'exit': {

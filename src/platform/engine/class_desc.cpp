@@ -1,6 +1,7 @@
 #include "platform/engine/class_desc.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine/runtime.h"
@@ -78,6 +79,50 @@ float float_field(double d) {
     if (!(std::abs(d) <= std::numeric_limits<float>::max()))
         throw_field("number " + fmt_field_number(d) + " is beyond the range of a float");
     return static_cast<float>(d);
+}
+
+// ---- ranges ----------------------------------------------------------------------------
+
+namespace {
+
+// A value that came from a float prints as that float ("1e+20", not its double expansion).
+std::string fmt_range_number(double d) {
+    char buf[32];
+    float f = static_cast<float>(d);
+    auto r = std::abs(d) <= std::numeric_limits<float>::max() && static_cast<double>(f) == d
+                 ? std::to_chars(buf, buf + sizeof buf, f)
+                 : std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, r.ptr);
+}
+
+std::string with_unit(double d, std::string_view unit) {
+    std::string s = fmt_range_number(d);
+    if (!unit.empty()) s.append(" ").append(unit);
+    return s;
+}
+
+}  // namespace
+
+bool Range::holds(double v) const {
+    return v >= lo && v <= hi && (!whole || v == std::trunc(v));
+}
+
+std::string Range::text() const {
+    return std::string(whole ? "a whole number " : "") + "from " + fmt_range_number(lo) + " to " +
+           with_unit(hi, unit);
+}
+
+std::string Range::refuse(double v) const {
+    return with_unit(v, unit) + " is out of range: " + text();
+}
+
+float in_range(const Range& r, float v, const Component& c, std::string_view field) {
+    if (r.holds(v)) return v;
+    auto near = static_cast<float>(r.nearest(v));
+    if (r.whole) near = std::trunc(near);
+    c.runtime().log_error(c.object().path() + " " + std::string(field) + ": " + r.refuse(v) +
+                          "; set to " + fmt_range_number(near));
+    return near;
 }
 
 Object& bind_object(const Value& v, Binder& b) {

@@ -12,6 +12,7 @@
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
+#include "platform/terrain/terrain.h"
 
 namespace slog {
 
@@ -115,6 +116,11 @@ class SceneBinder : public Binder {
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name", "tag", "active", "position", "rotation", "visual", "ui", "components", "children"};
 
+bool is_terrain_visual(const Value& visual) {
+    const Value* shape = visual.is_object() ? visual.find("shape") : nullptr;
+    return shape && shape->is_string() && shape->as_string() == "terrain";
+}
+
 bool read_vec3(const Value& v, Vec3& out) {
     if (!v.is_array() || v.as_array().size() != 3) return false;
     for (auto& e : v.as_array())
@@ -163,10 +169,12 @@ class Builder {
         }
         Vec3 pos, rot;
         if (const Value* pv = v.find("position")) {
-            if (read_vec3(*pv, pos))
-                o.set_local_position(pos);
-            else
+            if (!read_vec3(*pv, pos))
                 p_.add(at, "\"position\" must be [x, y, z] of numbers within the float range");
+            else if (auto bad = RangeTraits<Vec3>::check(pos, Object::kPosition); !bad.empty())
+                p_.add(at, "\"position\" " + bad);
+            else
+                o.set_local_position(pos);
         }
         if (const Value* rv = v.find("rotation")) {
             if (read_vec3(*rv, rot))
@@ -180,7 +188,7 @@ class Builder {
             for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
             if (const Value* size = visual ? visual->find("size") : nullptr;
                 size && size->is_array())
-                visual_sizes_.push_back({at, size});
+                visual_sizes_.push_back({at, size, is_terrain_visual(*visual)});
             Value::Object vo;
             if (visual) vo.emplace("visual", *visual);
             if (ui) vo.emplace("ui", *ui);
@@ -258,7 +266,9 @@ class Builder {
         for (auto& o : scene_.objects()) siblings(o->children(), o->local_path());
         for (auto& pf : pending_) {
             for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
-                if (!is_size_key(k) || !v.is_array()) continue;
+                // A field with a range is held to it when the scene loads.
+                const FieldDesc* fd = pf.comp->desc()->field(k);
+                if (!is_size_key(k) || !v.is_array() || (fd && fd->range)) continue;
                 for (auto& e : v.as_array())
                     if (e.is_number() && e.as_number() < 0) {
                         p_.add(pf.at, "field " + pf.comp->desc()->name + "." + k +
@@ -268,12 +278,13 @@ class Builder {
             }
             if (auto* r = dynamic_cast<Route*>(pf.comp)) {
                 if (r->points.size() == 0) p_.add(pf.at, "Route has no points");
-                if (!(r->radius > 0)) p_.add(pf.at, "Route.radius must be above 0");
             }
         }
-        for (auto& [at, size] : visual_sizes_)
-            for (auto& e : size->as_array())
-                if (e.is_number() && e.as_number() < 0) {
+        // A terrain's size along x and z has its range, which the game enforces too.
+        for (auto& [at, size, terrain] : visual_sizes_)
+            for (std::size_t i = 0; i < size->as_array().size(); ++i)
+                if (auto& e = size->as_array()[i];
+                    e.is_number() && e.as_number() < 0 && !(terrain && i != 1)) {
                     p_.add(at, "visual: \"size\" must not be negative");
                     break;
                 }
@@ -340,7 +351,12 @@ class Builder {
     Scene& scene_;
     Problems& p_;
     std::vector<PendingFields> pending_;
-    std::vector<std::pair<std::string, const Value*>> visual_sizes_;
+    struct VisualSize {
+        std::string at;
+        const Value* size;
+        bool terrain;
+    };
+    std::vector<VisualSize> visual_sizes_;
 };
 
 std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& where,
@@ -522,11 +538,25 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
             for (auto& [k, v] : visual.as_object()) {
                 if (k == "shape") continue;
                 if (k == "size") {
-                    if (!numbers(v, 3)) out.push_back("visual: \"size\" must be [x, y, z]");
+                    if (!numbers(v, 3)) {
+                        out.push_back("visual: \"size\" must be [x, y, z]");
+                        continue;
+                    }
+                    // Past the bound either way; a negative size is `check`'s own report.
+                    for (auto& e : v.as_array())
+                        if (std::abs(e.as_number()) > kVisualSize.hi) {
+                            out.push_back("visual: \"size\" " + kVisualSize.refuse(e.as_number()));
+                            break;
+                        }
                 } else if (k == "color") {
                     if (!is_color(v)) out.push_back("visual: \"color\" must be \"#RRGGBB[AA]\"");
                 } else if (k == "cell" || k == "height" || k == "seed") {
                     if (!is_float(v)) out.push_back("visual: \"" + k + "\" must be a number");
+                } else if (k == "tilt") {
+                    if (!numbers(v, 2))
+                        out.push_back("visual: \"tilt\" must be [rise per metre along x, along z]");
+                } else if (k == "solid") {
+                    if (!v.is_bool()) out.push_back("visual: \"solid\" must be true or false");
                 } else if (k == "roads" || k == "mud" || k == "water") {
                     std::size_t n = k == "roads" ? 2 : 3;
                     bool ok = v.is_array();
@@ -539,6 +569,8 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back("visual: unknown key \"" + k + "\"");
                 }
             }
+            if (is_terrain_visual(visual))
+                for (auto& p : check_terrain(visual)) out.push_back(std::move(p));
         }
     }
     if (ui) {

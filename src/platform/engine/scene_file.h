@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/range.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/value.h"
 
@@ -51,7 +52,11 @@ std::vector<std::string> check_scene_file(const ClassRegistry& classes,
 std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
                                      const std::string& where, const std::string& expected_name);
 
-// Validates an object's visual data; returns problems (empty when fine).
+// The "size" of any visual, and so of the scenery colliders made from it, per axis.
+inline constexpr Range kVisualSize{0, 100000, "m"};
+
+// Validates an object's visual data; returns problems (empty when fine). A terrain's numbers are
+// held to their ranges and its size to the builder's work bounds.
 std::vector<std::string> check_visual(const Value& visual, const Value* ui);
 
 }  // namespace slog

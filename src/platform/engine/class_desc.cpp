@@ -86,12 +86,17 @@ float float_field(double d) {
 namespace {
 
 // A value that came from a float prints as that float ("1e+20", not its double expansion).
+// Plain digits for whole numbers below 1e15 and for others from 0.0001 up ("16777217", "0.05"),
+// else an exponent ("1e+20", "1e-07").
 std::string fmt_range_number(double d) {
-    char buf[32];
+    char buf[64];
+    double a = std::abs(d);
+    bool plain = a < 1e15 && (a == std::trunc(a) || (a >= 1e-4 && a < 1e7));
+    auto fmt = plain ? std::chars_format::fixed : std::chars_format::general;
     float f = static_cast<float>(d);
     auto r = std::abs(d) <= std::numeric_limits<float>::max() && static_cast<double>(f) == d
-                 ? std::to_chars(buf, buf + sizeof buf, f)
-                 : std::to_chars(buf, buf + sizeof buf, d);
+                 ? std::to_chars(buf, buf + sizeof buf, f, fmt)
+                 : std::to_chars(buf, buf + sizeof buf, d, fmt);
     return std::string(buf, r.ptr);
 }
 
@@ -104,7 +109,10 @@ std::string with_unit(double d, std::string_view unit) {
 }  // namespace
 
 bool Range::holds(double v) const {
-    return v >= lo && v <= hi && (!whole || v == std::trunc(v));
+    if (whole) return v >= lo && v <= hi && v == std::trunc(v);
+    // Fields are floats: the ends count as the floats nearest them, so a scene's 0.01 (a float
+    // a little below 0.01) lies in a range that starts at 0.01.
+    return v >= static_cast<float>(lo) && v <= static_cast<float>(hi);
 }
 
 std::string Range::text() const {

@@ -542,7 +542,9 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                         out.push_back("visual: \"size\" must be [x, y, z]");
                         continue;
                     }
-                    // Past the bound either way; a negative size is `check`'s own report.
+                    // Past the bound either way; a negative size is `check`'s own report. A
+                    // terrain's size has a range of its own.
+                    if (is_terrain_visual(visual)) continue;
                     for (auto& e : v.as_array())
                         if (std::abs(e.as_number()) > kVisualSize.hi) {
                             out.push_back("visual: \"size\" " + kVisualSize.refuse(e.as_number()));

@@ -99,7 +99,9 @@ void VehicleController::fixed_update() {
     if (!body) return;
     body->wheeled = true;
     Runtime& rt = runtime();
-    // Numbers that game code set out of range come back into it, each with an error line.
+    // Numbers that game code set out of range come back into it, each with an error line,
+    // before the engine's pull is worked out from them.
+    body->clamp_to_ranges();
     acceleration = in_range(kAcceleration, acceleration, *this, "VehicleController.acceleration");
     max_speed = in_range(kMaxSpeed, max_speed, *this, "VehicleController.maxSpeed");
     turn_rate = in_range(kTurnRate, turn_rate, *this, "VehicleController.turnRate");

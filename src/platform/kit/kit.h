@@ -27,7 +27,8 @@ class VehicleController : public Cloneable<VehicleController, Behaviour> {
   public:
     static void describe(ClassBuilder<VehicleController>& b);
     float acceleration = 6;  // m/s² at full throttle from standstill
-    static constexpr Range kAcceleration{0, 20, "m/s²"};
+    // Past the tyres' grip (about 1.1 g) no engine could pull harder.
+    static constexpr Range kAcceleration{0, 12, "m/s²"};
     float max_speed = 16;  // m/s, where the engine has nothing left
     static constexpr Range kMaxSpeed{0.5, 100, "m/s"};
     float turn_rate = 1.2f;  // rad/s the front wheels turn toward the wanted lock

@@ -754,9 +754,15 @@ void Physics::World::set_back(Twin& t, Vec3 at, float dt) {
             wi.m_rotation = wi.m_deltaRotation = 0;
             wi.m_wheelsSuspensionForce = 0;
         }
-    // A body whose bounds overflowed was taken out of the simulation by the world.
+    // Out of the world and back in: its contacts and broadphase bounds, computed from the bad
+    // state, go with it, and a body the world had set aside for its overflowing bounds is back.
+    dw.removeRigidBody(t.body.get());
     t.body->forceActivationState(DISABLE_DEACTIVATION);
+    dw.addRigidBody(t.body.get());
     place(t, dt);
+    t.body->setInterpolationWorldTransform(t.body->getWorldTransform());
+    t.body->setInterpolationLinearVelocity(t.body->getLinearVelocity());
+    t.body->setInterpolationAngularVelocity({0, 0, 0});
 }
 
 // The step's result back on the object and its component. A state that stopped being finite

@@ -379,7 +379,7 @@ std::vector<std::string> check_terrain(const Value& vis) {
             return std::nullopt;
         };
         sx = side(f->as_array()[0], "x");
-        sz = side(f->as_array()[2], "z");
+        if (sx || !f->as_array()[0].is_number()) sz = side(f->as_array()[2], "z");
     }
     auto cell = number("cell", kTerrainCell);
     number("height", kTerrainHeight);

@@ -317,6 +317,20 @@ class Builder {
         }
     }
 
+    // Each clip the scene names, once, at the first field that names it.
+    void check_clips(const std::filesystem::path& sounds_dir) {
+        std::set<std::string, std::less<>> seen;
+        for (auto& pf : pending_)
+            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
+                const FieldDesc* fd = pf.comp->desc()->field(k);
+                if (!fd || !fd->names_clip || !v.is_string() || v.as_string().empty() ||
+                    !seen.insert(v.as_string()).second)
+                    continue;
+                if (auto problem = clip_problem(sounds_dir, v.as_string()); !problem.empty())
+                    p_.add(pf.at, "field " + fd->label + ": " + problem);
+            }
+    }
+
     static bool is_size_key(std::string_view k) {
         return k == "size" || k.ends_with("Size") || k.ends_with("_size");
     }
@@ -361,7 +375,8 @@ class Builder {
 
 std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& where,
                              int build_index, const std::string& expected_name,
-                             std::vector<std::string>* problems) {
+                             std::vector<std::string>* problems,
+                             const std::filesystem::path& sounds_dir = {}) {
     Problems p{problems, where};
     if (!doc.is_object()) {
         p.add("", "a scene file must hold an object");
@@ -395,6 +410,7 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
     b.bind_all();
     b.check_calls();
     if (problems) b.lint();
+    if (problems && !sounds_dir.empty()) b.check_clips(sounds_dir);
     return scene;
 }
 
@@ -472,7 +488,8 @@ std::vector<std::string> read_build_order(const std::filesystem::path& scenes_di
 }
 
 std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
-                                     const std::string& where, const std::string& expected_name) {
+                                     const std::string& where, const std::string& expected_name,
+                                     const std::filesystem::path& sounds_dir) {
     std::vector<std::string> problems;
     MemoryStore store;
     Runtime::Config cfg;
@@ -480,7 +497,7 @@ std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& 
     cfg.store = &store;
     Runtime rt(cfg);
     try {
-        build(rt, doc, where, 0, expected_name, &problems);
+        build(rt, doc, where, 0, expected_name, &problems, sounds_dir);
     } catch (const SceneError& e) {
         problems.push_back(e.what());
     }
@@ -488,14 +505,15 @@ std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& 
 }
 
 std::vector<std::string> check_scene_file(const ClassRegistry& classes,
-                                          const std::filesystem::path& file) {
+                                          const std::filesystem::path& file,
+                                          const std::filesystem::path& sounds_dir) {
     Value doc;
     try {
         doc = read_json_file(file);
     } catch (const SceneError& e) {
         return {e.what()};
     }
-    return check_scene(classes, doc, file.string(), file.stem().string());
+    return check_scene(classes, doc, file.string(), file.stem().string(), sounds_dir);
 }
 
 namespace {

@@ -23,7 +23,7 @@ if [ "$FUZZ_SECONDS" -gt 0 ]; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON
     cmake --build build-fuzz -j"$JOBS" --target fuzz_all
     if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
-        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings &
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings physics &
         first=$!
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store || { wait $first; exit 1; }
         wait $first

@@ -57,7 +57,7 @@ TEST(Guard, ANonFiniteStateIsLoggedOnceAndTheBodyIsSetBack) {
             EXPECT_LT(distance(crate.position(), crate_at), 0.1f);  // where it last was sound
             EXPECT_LT(w.body(crate).velocity.length(), 0.1f);
         }
-        EXPECT_EQ(w.rt->physics().lost_count(), 2u);
+        EXPECT_EQ(w.rt->physics().non_finite_count(), 2u);
         auto errors = w.trace.grep("error");
         ASSERT_EQ(errors.size(), 1u);  // once for the body, however often it happens
         EXPECT_NE(errors[0].find("error physics: Test:Crate: its motion stopped being finite; "
@@ -109,6 +109,8 @@ TEST(Guard, ABodyOffEveryTerrainComesBackOntoTheNearest) {
         }
         EXPECT_GT(lowest, c.lowest_after);
         EXPECT_TRUE(finite(t.position()));
+        EXPECT_GE(w.rt->physics().fell_off_count(), 1u);
+        EXPECT_EQ(w.rt->physics().non_finite_count(), 0u);
     }
 }
 

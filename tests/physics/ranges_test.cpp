@@ -239,7 +239,7 @@ TEST(Ranges, FaultValuesSetByCodeAreClampedAndTheTruckDrivesOn) {
         EXPECT_GT(p.z, -59.0f);  // it went somewhere
         EXPECT_GT(w.body(t).up.y, 0.9f);
         EXPECT_GE(w.body(t).wheels_on_ground(), 3);
-        EXPECT_EQ(w.rt->physics().lost_count(), 0u);
+        EXPECT_EQ(w.rt->physics().non_finite_count(), 0u);
     }
 }
 

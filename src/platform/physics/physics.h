@@ -157,9 +157,10 @@ class Physics {
     std::span<const std::shared_ptr<const HeightField>> terrains() const;
     // Static colliders (terrains, walls and scenery) in the world now.
     std::size_t static_count() const;
-    // Bodies set back because their state stopped being finite or they fell off every terrain,
-    // since the physics began (each logged as an error the first time for its body).
-    std::size_t lost_count() const { return lost_; }
+    // Times a body was set back since the physics began, because its state stopped being finite
+    // or because it fell off every terrain (each logged the first time for its body).
+    std::size_t non_finite_count() const { return non_finite_; }
+    std::size_t fell_off_count() const { return fell_off_; }
 
   private:
     struct Contact {
@@ -176,7 +177,7 @@ class Physics {
     std::vector<Contact> contacts_;
     std::unique_ptr<World> world_;
     uint64_t world_version_ = 1, synced_version_ = 0;
-    std::size_t lost_ = 0;
+    std::size_t non_finite_ = 0, fell_off_ = 0;
 };
 
 }  // namespace slog

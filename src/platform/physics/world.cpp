@@ -900,7 +900,7 @@ void Physics::step(Runtime& rt, float dt) {
         if (took == World::Take::Moved) continue;
         // The body is back on sound ground; its driver may set it back its own way.
         b->lost = true;
-        ++lost_;
+        ++(took == World::Take::NotFinite ? non_finite_ : fell_off_);
         if (std::exchange(t->said_lost, true)) continue;
         Vec3 p = b->object().position();
         rt.log_error("physics: " + b->object().path() +

@@ -175,6 +175,7 @@ class Physics {
     std::vector<RigidBody*> bodies_;
     std::vector<BoxZone*> zones_;
     std::vector<Contact> contacts_;
+    World& world();
     std::unique_ptr<World> world_;
     uint64_t world_version_ = 1, synced_version_ = 0;
     std::size_t non_finite_ = 0, fell_off_ = 0;

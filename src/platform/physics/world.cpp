@@ -152,7 +152,7 @@ struct Twin {
     float ride = 0, rest = 0;
     Vec3 sound_pos;  // where the body last was with a finite state, and its heading there
     Quat sound_rot;
-    bool said_lost = false;  // its loss has been logged
+    bool said_not_finite = false, said_fell_off = false;  // logged once each
 };
 
 }  // namespace
@@ -334,10 +334,18 @@ struct Physics::World {
     }
 };
 
-Physics::Physics() : world_(std::make_unique<World>()) {}
+// The physics library's world comes with the first step or sync: a runtime that never steps (a
+// `check`, a scene listing) never pays for its pools.
+Physics::Physics() = default;
+
+Physics::World& Physics::world() {
+    if (!world_) world_ = std::make_unique<World>();
+    return *world_;
+}
 Physics::~Physics() = default;
 
 void Physics::forget(RigidBody* b) {
+    if (!world_) return;
     auto& tw = world_->twins;
     for (auto it = tw.begin(); it != tw.end(); ++it)
         if ((*it)->rb == b) {
@@ -348,27 +356,31 @@ void Physics::forget(RigidBody* b) {
 }
 
 std::span<const std::shared_ptr<const HeightField>> Physics::terrains() const {
+    if (!world_) return {};
     return world_->fields;
 }
 
 std::size_t Physics::static_count() const {
+    if (!world_) return 0;
     std::size_t n = world_->plane ? 1 : 0;
     for (auto& [k, p] : world_->pieces) n += p.bodies.size();
     return n;
 }
 
 std::optional<float> Physics::ground_height(float x, float z) const {
+    if (!world_) return 0.0f;  // nothing synced yet: the flat plane
     return world_->ground(x, z);
 }
 
 bool Physics::inside_world(Vec3 p) const {
-    if (world_->fields.empty() && world_->far.empty()) return true;
+    if (!world_ || (world_->fields.empty() && world_->far.empty())) return true;
     for (auto& f : world_->fields)
         if (f->contains(p.x, p.z)) return true;
     return false;
 }
 
 std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
+    if (!world_) return std::nullopt;
     btCollisionWorld::ClosestRayResultCallback cb(bt(from), bt(to));
     world_->dw.rayTest(bt(from), bt(to), cb);
     if (!cb.hasHit()) return std::nullopt;
@@ -377,7 +389,7 @@ std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
 
 void Physics::sync(Runtime& rt) {
     synced_version_ = world_version_;
-    World& w = *world_;
+    World& w = world();
     w.far.clear();
     for (auto& [k, p] : w.pieces) p.seen = false;
     // Terrains first: scenery stands on them.
@@ -838,7 +850,7 @@ Physics::World::Take Physics::World::take(Twin& t, float dt) {
 }
 
 void Physics::step(Runtime& rt, float dt) {
-    World& w = *world_;
+    World& w = world();
     if (!w.far.empty())
         for (RigidBody* b : bodies_)
             if (b && !b->is_kinematic && b->object().active() && w.near_far(b->object().position()))
@@ -900,11 +912,12 @@ void Physics::step(Runtime& rt, float dt) {
         if (took == World::Take::Moved) continue;
         // The body is back on sound ground; its driver may set it back its own way.
         b->lost = true;
-        ++(took == World::Take::NotFinite ? non_finite_ : fell_off_);
-        if (std::exchange(t->said_lost, true)) continue;
+        bool not_finite = took == World::Take::NotFinite;
+        ++(not_finite ? non_finite_ : fell_off_);
+        if (std::exchange(not_finite ? t->said_not_finite : t->said_fell_off, true)) continue;
         Vec3 p = b->object().position();
         rt.log_error("physics: " + b->object().path() +
-                     (took == World::Take::NotFinite
+                     (not_finite
                           ? ": its motion stopped being finite; set back where it last was sound"
                           : ": it fell off every terrain; set back on the nearest") +
                      ", at " + fmt_num(p.x) + " " + fmt_num(p.y) + " " + fmt_num(p.z));

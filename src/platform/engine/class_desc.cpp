@@ -1,9 +1,11 @@
 #include "platform/engine/class_desc.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
+#include "platform/engine/numbers.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -70,9 +72,7 @@ void throw_field(const std::string& what) {
 }
 
 std::string fmt_field_number(double d) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest exact: "1e+19"
-    return std::string(buf, r.ptr);
+    return shortest_general(d);  // shortest exact: "1e+19"
 }
 
 float float_field(double d) {
@@ -87,17 +87,22 @@ namespace {
 
 // A value that came from a float prints as that float ("1e+20", not its double expansion).
 // Plain digits for whole numbers below 1e15 and for others from 0.0001 up ("16777217", "0.05"),
-// else an exponent ("1e+20", "1e-07").
+// else an exponent ("1e+20", "1e-07"). A value that came from a float prints as that float
+// ("1e+20", not its double's digits).
 std::string fmt_range_number(double d) {
-    char buf[64];
     double a = std::abs(d);
     bool plain = a < 1e15 && (a == std::trunc(a) || (a >= 1e-4 && a < 1e7));
-    auto fmt = plain ? std::chars_format::fixed : std::chars_format::general;
-    float f = static_cast<float>(d);
-    auto r = std::abs(d) <= std::numeric_limits<float>::max() && static_cast<double>(f) == d
-                 ? std::to_chars(buf, buf + sizeof buf, f, fmt)
-                 : std::to_chars(buf, buf + sizeof buf, d, fmt);
-    return std::string(buf, r.ptr);
+    bool from_float =
+        a <= std::numeric_limits<float>::max() && static_cast<double>(static_cast<float>(d)) == d;
+    if (plain) return from_float ? shortest_fixed(static_cast<float>(d)) : shortest_fixed(d);
+    if (!from_float || !std::isfinite(d)) return shortest_general(d);
+    // The fewest significant digits that read back as the same float.
+    char buf[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
+        if (std::strtof(buf, nullptr) == static_cast<float>(d)) break;
+    }
+    return buf;
 }
 
 std::string with_unit(double d, std::string_view unit) {

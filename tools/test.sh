@@ -36,7 +36,7 @@ if [ "$FUZZ_SECONDS" -gt 0 ]; then
     if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings ads &
         first=$!
-        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store || { wait $first; exit 1; }
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store physics || { wait $first; exit 1; }
         wait $first
     else
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz

@@ -174,16 +174,10 @@ TEST(SceneFiles, CheckReportsWhatWouldTripTheGame) {
          "A.json: object 'Root': two objects named 'C' side by side"},
         {R"({"name": "A", "objects": [{"name": "P"}, {"name": "P"}]})",
          "A.json: scene: two objects named 'P' side by side"},
-        {R"({"name": "A", "objects": [{"name": "Z", "components": [{"type": "BoxZone",
-            "fields": {"size": [4, -1, 4]}}]}]})",
-         "object 'Z': field BoxZone.size: a size must not be negative"},
         {R"({"name": "A", "objects": [{"name": "V", "visual": {"shape": "box", "size": [1, 1, -2]}}]})",
          "object 'V': visual: \"size\" must not be negative"},
         {R"({"name": "A", "objects": [{"name": "R", "components": [{"type": "Route"}]}]})",
          "object 'R': Route has no points"},
-        {R"({"name": "A", "objects": [{"name": "R", "components": [{"type": "Route",
-            "fields": {"points": [[0, 0, 0]], "radius": 0}}]}]})",
-         "object 'R': Route.radius must be above 0"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.message);

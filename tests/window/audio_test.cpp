@@ -102,7 +102,10 @@ TEST_F(AudioTest, UnknownClipIsLoggedOnceAndPlaysNothing) {
     EXPECT_EQ(audio.play("no_such_clip"), 0);
     EXPECT_EQ(audio.play("no_such_clip"), 0);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find("no_such_clip"), std::string::npos);
+    // The message names the files it looked for, so a player can see where the sound should be.
+    std::string dir = test::sounds_dir();
+    EXPECT_EQ(logs[0], "cannot load clip 'no_such_clip': no " + dir + "/no_such_clip.wav or " +
+                           dir + "/no_such_clip.ogg");
 }
 
 TEST_F(AudioTest, VolumeIsClamped) {

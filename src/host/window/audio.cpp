@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/engine/components.h"
+
 namespace slog::gfx {
 
 namespace {
@@ -136,15 +138,19 @@ Mix_Chunk* Audio::clip(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
     Mix_Chunk* chunk = nullptr;
-    std::string tried;
-    for (const char* ext : {".wav", ".ogg"}) {
-        std::string path = dir_ + "/" + name + ext;
-        if (!std::filesystem::exists(path)) continue;
+    std::string tried, missing;
+    for (auto& file : clip_files(dir_, name)) {
+        std::string path = file.string();
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
+            missing += (missing.empty() ? "no " : " or ") + path;
+            continue;
+        }
         chunk = Mix_LoadWAV(path.c_str());
         if (chunk) break;
-        tried = path + ": " + Mix_GetError();
+        tried += (tried.empty() ? "" : "; ") + path + ": " + Mix_GetError();
     }
-    if (!chunk) log("cannot load clip '" + name + "'" + (tried.empty() ? "" : " (" + tried + ")"));
+    if (!chunk) log("cannot load clip '" + name + "': " + (tried.empty() ? missing : tried));
     clips_[name] = chunk;
     return chunk;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/runtime.h"
 
@@ -30,9 +31,9 @@ ControlMode control_mode(Runtime& rt) {
 // ---- VehicleController -------------------------------------------------------------------
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {
-    b.field("acceleration", &VehicleController::acceleration)
-        .field("maxSpeed", &VehicleController::max_speed)
-        .field("turnRate", &VehicleController::turn_rate)
+    b.field("acceleration", &VehicleController::acceleration, kAcceleration)
+        .field("maxSpeed", &VehicleController::max_speed, kMaxSpeed)
+        .field("turnRate", &VehicleController::turn_rate, kTurnRate)
         .field("canControl", &VehicleController::can_control);
 }
 
@@ -98,6 +99,14 @@ void VehicleController::fixed_update() {
     if (!body) return;
     body->wheeled = true;
     Runtime& rt = runtime();
+    // Numbers that game code set out of range come back into it, each with an error line,
+    // before the engine's pull is worked out from them.
+    body->clamp_to_ranges();
+    acceleration = in_range(kAcceleration, acceleration, *this, "VehicleController.acceleration");
+    max_speed = in_range(kMaxSpeed, max_speed, *this, "VehicleController.maxSpeed");
+    turn_rate = in_range(kTurnRate, turn_rate, *this, "VehicleController.turnRate");
+    // The physics had to set the truck back where it last was sound: it goes on the route.
+    if (std::exchange(body->lost, false)) recover();
     const Input& in = rt.input();
     throttle = can_control ? std::clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
     steer = can_control ? std::clamp(in.steer, -1.0f, 1.0f) : 0.0f;
@@ -175,11 +184,13 @@ void VehicleController::recover() {
 
 void ChaseCamera::describe(ClassBuilder<ChaseCamera>& b) {
     b.field("target", &ChaseCamera::target)
-        .field("distance", &ChaseCamera::distance_)
-        .field("height", &ChaseCamera::height_);
+        .field("distance", &ChaseCamera::distance_, kDistance)
+        .field("height", &ChaseCamera::height_, kHeight);
 }
 
 void ChaseCamera::set(float distance, float height) {
+    distance = in_range(kDistance, distance, *this, "ChaseCamera.distance");
+    height = in_range(kHeight, height, *this, "ChaseCamera.height");
     distance_ = distance;
     height_ = height;
     Runtime& rt = runtime();
@@ -204,10 +215,11 @@ void ChaseCamera::late_update() {
 void WaypointMover::describe(ClassBuilder<WaypointMover>& b) {
     b.field("waypoints", &WaypointMover::waypoints)
         .field("loop", &WaypointMover::loop)
-        .field("speed", &WaypointMover::speed_);
+        .field("speed", &WaypointMover::speed_, kSpeed);
 }
 
 void WaypointMover::set_speed(float s) {
+    s = in_range(kSpeed, s, *this, "WaypointMover.speed");
     speed_ = s;
     Runtime& rt = runtime();
     if (rt.tracing()) rt.trace("mover", object().path() + " " + fmt_num(s));
@@ -217,7 +229,10 @@ void WaypointMover::update() {
     if (speed_ <= 0 || waypoints.size() == 0) return;
     float step = speed_ * runtime().delta_time();
     Object& o = object();
-    while (step > 0 && next_ < waypoints.size()) {
+    // Each pass reaches a waypoint or ends the step: two laps at most, so waypoints that lie on
+    // top of each other (a loop of no length) cannot hold the frame.
+    for (std::size_t pass = 0; step > 0 && next_ < waypoints.size() && pass <= 2 * waypoints.size();
+         ++pass) {
         if (!waypoints.present(next_)) {
             ++next_;
             continue;
@@ -239,7 +254,7 @@ void WaypointMover::update() {
 }
 
 void Route::describe(ClassBuilder<Route>& b) {
-    b.field("points", &Route::points).field("radius", &Route::radius);
+    b.field("points", &Route::points, kPoint).field("radius", &Route::radius, kRadius);
 }
 
 void register_kit_classes(ClassRegistry& reg) {

@@ -26,9 +26,13 @@ ControlMode control_mode(Runtime& rt);
 class VehicleController : public Cloneable<VehicleController, Behaviour> {
   public:
     static void describe(ClassBuilder<VehicleController>& b);
-    float acceleration = 6;         // m/s² at full throttle from standstill
-    float max_speed = 16;           // m/s, where the engine has nothing left
-    float turn_rate = 1.2f;         // rad/s the front wheels turn toward the wanted lock
+    float acceleration = 6;  // m/s² at full throttle from standstill
+    // Past the tyres' grip (about 1.1 g) no engine could pull harder.
+    static constexpr Range kAcceleration{0, 12, "m/s²"};
+    float max_speed = 16;  // m/s, where the engine has nothing left
+    static constexpr Range kMaxSpeed{0.5, 100, "m/s"};
+    float turn_rate = 1.2f;  // rad/s the front wheels turn toward the wanted lock
+    static constexpr Range kTurnRate{0.05, 20, "rad/s"};
     bool can_control = true;        // false: input is ignored
     float throttle = 0, steer = 0;  // last applied input
     float speed() const;
@@ -60,9 +64,12 @@ class ChaseCamera : public Cloneable<ChaseCamera, Behaviour> {
     Ref<Object> target;
     float distance() const { return distance_; }
     float height() const { return height_; }
-    void set(float distance, float height);  // traced
+    void set(float distance, float height);  // traced; clamped to the ranges
     void late_update() override;
-    float distance_ = 8, height_ = 3;
+    float distance_ = 8;  // behind the target
+    static constexpr Range kDistance{0, 100, "m"};
+    float height_ = 3;  // above the target
+    static constexpr Range kHeight{-20, 50, "m"};
 };
 
 // Moves its object along the waypoints at `speed` units per second; 0 holds still.
@@ -72,9 +79,10 @@ class WaypointMover : public Cloneable<WaypointMover, Behaviour> {
     RefList<Object> waypoints;
     bool loop = false;
     float speed() const { return speed_; }
-    void set_speed(float s);  // traced
+    void set_speed(float s);  // traced; clamped to kSpeed
     void update() override;
-    float speed_ = 0;
+    float speed_ = 0;  // units per second
+    static constexpr Range kSpeed{0, 100, "m/s"};
     std::size_t next_ = 0;
 };
 
@@ -83,7 +91,9 @@ class Route : public Cloneable<Route> {
   public:
     static void describe(ClassBuilder<Route>& b);
     List<Vec3> points;
+    static constexpr Range kPoint{-100000, 100000, "m"};
     float radius = 3;  // how close counts as reached
+    static constexpr Range kRadius{0.01, 1000, "m"};
 };
 
 // The route of the level in play: the first active object in the active scene that carries one.

@@ -25,7 +25,7 @@ float heading(Vec3 d) {
 }  // namespace
 
 void TrailerHitch::describe(ClassBuilder<TrailerHitch>& b) {
-    b.field("tractors", &TrailerHitch::tractors).field("rolling", &TrailerHitch::rolling);
+    b.field("tractors", &TrailerHitch::tractors).field("rolling", &TrailerHitch::rolling, kRolling);
 }
 
 RigidBody* TrailerHitch::body() const {
@@ -68,6 +68,7 @@ void TrailerHitch::fixed_update() {
     b->hitch = t ? t->ref() : Ref<Object>();
     b->wheeled = true;
     b->drive = {};
+    rolling = in_range(kRolling, rolling, *this, "TrailerHitch.rolling");
     b->drive.brake = rolling;
     // A trailer rolled over on its own (the tractor still on its wheels) goes back behind it.
     float dt = runtime().fixed_delta_time();

@@ -10,6 +10,17 @@ LEVELS = 10
 VEHICLES = 4
 # The trucks' paint, the same in the garage and on the road.
 TRUCK_COLORS = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
+# What the garage sells, in price order: each truck faster, quicker off the line and surer on
+# its tyres than the one before. Speed and power are shares of a driving scene's own stock truck
+# (missions run faster than hauls), so truck 0 drives as each scene always had it; grip is a
+# share of a stock tyre's friction; mass in kg; stiffness is the springs' (per unit of mass).
+TRUCK_NAMES = ["RED RUNNER", "SUNBACK", "BLUE FURROW", "MOSS HAULER"]
+HANDLING = [
+    dict(speed=1.00, power=1.00, grip=1.00, mass=1500, stiffness=20),
+    dict(speed=1.12, power=1.15, grip=1.06, mass=1700, stiffness=22),
+    dict(speed=1.24, power=1.32, grip=1.12, mass=1900, stiffness=24),
+    dict(speed=1.36, power=1.50, grip=1.20, mass=2100, stiffness=26),
+]
 
 # ---- scene building ------------------------------------------------------------------------
 
@@ -222,6 +233,19 @@ def gameplay_audio(doc):
     stone_sound = Node("StoneSound", audio).add("AudioSource", clip="landslide", loop=True)
     coin_sound = Node("CoinSound", audio).add("AudioSource", clip="star")
     return audio, horn, stone_sound, coin_sound
+
+
+def add_truck_handling(node, i, max_speed, acceleration, **body):
+    """Truck i's RigidBody and VehicleController for a scene whose stock truck (truck 0) tops
+    out at `max_speed` m/s with `acceleration` m/s² from standstill; `body` holds the scene's
+    own RigidBody fields (drag, size, the vehicle model)."""
+    h = HANDLING[i]
+    fields = dict(body)
+    if i > 0:  # the stock truck keeps exactly the fields it always had
+        fields.update(mass=h["mass"], stiffness=h["stiffness"], grip=h["grip"])
+    node.add("RigidBody", **fields)
+    node.add("VehicleController", acceleration=num(acceleration * h["power"]),
+             maxSpeed=num(max_speed * h["speed"]))
 
 
 def camera(parent, name, pos, rot=(12, 0, 0), active=True, **kw):

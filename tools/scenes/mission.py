@@ -193,9 +193,9 @@ def build_sample_scene():
         lamp.add("Light", color=[255, 250, 230], intensity=0.8, range=25)
         # The vehicle model: a chassis box clear of the wheels' travel, wheels where they are
         # drawn (a 6 m truck: 3.7 m between axles, 2.1 m between wheels).
-        t.add("RigidBody", drag=0.01, size=[2, 2, 4], mass=1500 + 150 * i, chassis=[2.4, 1.4, 5.6],
-              wheelRadius=0.54, suspension=0.8, wheelBase=3.7, track=2.1)
-        t.add("VehicleController", acceleration=6, maxSpeed=16)
+        add_truck_handling(t, i, 16, 6, drag=0.01, size=[2, 2, 4], mass=1500,
+                           chassis=[2.4, 1.4, 5.6], wheelRadius=0.54, suspension=0.8,
+                           wheelBase=3.7, track=2.1)
         t.add("PlayerJeep", game=manager)
         t.add("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.6)
         players.append(t)

@@ -185,8 +185,7 @@ def build_trailer_scene():
         lamp.add("Light", color=[255, 250, 230], intensity=0.8, range=25)
         Node("Hitch", t, pos=(HITCH[0], HITCH[1], HITCH[2] + 0.2),
              visual=shape("box", (0.5, 0.3, 0.6), "#2b2b2b"))
-        t.add("RigidBody", drag=0.01, size=[2, 2, 4])
-        t.add("VehicleController", acceleration=5, maxSpeed=14)
+        add_truck_handling(t, i, 14, 5, drag=0.01, size=[2, 2, 4])
         t.add("PlayerJeep", game=None)
         t.add("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.6)
         players.append(t)

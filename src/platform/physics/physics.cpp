@@ -18,6 +18,7 @@ void RigidBody::describe(ClassBuilder<RigidBody>& b) {
         .field("wheelBase", &RigidBody::wheel_base)
         .field("track", &RigidBody::track)
         .field("stiffness", &RigidBody::stiffness)
+        .field("grip", &RigidBody::grip)
         .field("hitch", &RigidBody::hitch)
         .field("hitchAt", &RigidBody::hitch_at)
         .field("hitchOwn", &RigidBody::hitch_own)

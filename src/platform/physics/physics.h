@@ -57,6 +57,7 @@ class RigidBody : public Cloneable<RigidBody> {
     float wheel_base = 3.7f;  // front to rear axle
     float track = 2.1f;       // left to right wheel
     float stiffness = 20;     // suspension spring, per unit of mass
+    float grip = 1;           // the tyres' friction, as a share of a stock tyre's on each surface
     VehicleDrive drive;       // written by the driver each step
     // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
     // tows it (its frame). It swings up to `max_swing` degrees either side of straight (at the

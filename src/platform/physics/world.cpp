@@ -486,7 +486,12 @@ void Physics::sync(Runtime& rt) {
 
 namespace {
 
-constexpr float kTyreGrip = 1.1f;  // friction of a tyre on the road
+constexpr float kTyreGrip = 1.1f;  // friction of a stock tyre on the road
+
+// A body's own tyres; nonsense (NaN, below 0) grips like none at all.
+float tyre_grip(const RigidBody& b) {
+    return b.grip > 0 ? b.grip : 0.0f;
+}
 
 std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
     auto t = std::make_unique<Twin>();
@@ -536,7 +541,7 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
         wi.m_wheelsDampingRelaxation = 0.8f * std::sqrt(k);
         wi.m_maxSuspensionTravelCm = t->rest * 100 * 0.8f;
         wi.m_maxSuspensionForce = mass * kGravity * 4;
-        wi.m_frictionSlip = kTyreGrip;
+        wi.m_frictionSlip = kTyreGrip * tyre_grip(b);
         wi.m_rollInfluence = 0.1f;
     }
     return t;
@@ -616,7 +621,7 @@ void Physics::World::drive(Twin& t, float dt) {
             n.normalize();
             btVector3 g = dw.getGravity();
             btVector3 along = g - n * g.dot(n);
-            float limit = kTyreGrip * static_cast<float>(-g.dot(n));
+            float limit = kTyreGrip * tyre_grip(b) * static_cast<float>(-g.dot(n));
             if (along.length() <= limit) t.body->applyCentralForce(-along * std::max(b.mass, 1.0f));
         }
     }
@@ -634,7 +639,7 @@ void Physics::World::drive(Twin& t, float dt) {
                     break;
                 }
         }
-        wi.m_frictionSlip = kTyreGrip * grip;
+        wi.m_frictionSlip = kTyreGrip * tyre_grip(b) * grip;
     }
 }
 

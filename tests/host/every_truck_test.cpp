@@ -14,9 +14,11 @@ constexpr double kLimit = 150;  // s of driving; the longest level takes about 7
 template <class Level>
 std::string drive_to_completion(Level& lv, int level) {
     const std::string key = "Level" + std::to_string(level);
-    const std::string truck = lv.rt->active_scene()->name() + ":Truck";
+    const std::string scene = lv.rt->active_scene()->name();
+    const std::string truck = " place " + scene + ":Truck",
+                      trailer = " place " + scene + ":Trailer";
     int scenes = lv.trace.count("scene ");
-    int placed = lv.trace.count(" place " + truck);
+    int placed = lv.trace.count(truck), hauled = lv.trace.count(trailer);
     Autopilot ap;
     double end = lv.now() + kLimit;
     while (lv.now() < end && lv.store.get_int(key) != 1) {
@@ -25,8 +27,10 @@ std::string drive_to_completion(Level& lv, int level) {
         if (lv.trace.count("scene ") != scenes) return "the level restarted";
     }
     if (lv.store.get_int(key) != 1) return "not finished after " + std::to_string(kLimit) + " s";
-    // One placement on the start point; any more is the recovery setting the truck back.
-    if (lv.trace.count(" place " + truck) > placed) return "the truck had to be recovered";
+    // Placed on the start point before the drive; any more is the recovery setting the truck or
+    // the trailer back on its wheels.
+    if (lv.trace.count(truck) > placed) return "the truck had to be recovered";
+    if (lv.trace.count(trailer) > hauled) return "the trailer had to be set back";
     if (lv.errors() != 0) return "errors in the trace";
     return {};
 }

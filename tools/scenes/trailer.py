@@ -134,9 +134,13 @@ def build_trailer(doc, trucks):
     """The flatbed trailer: a wheeled body of its own, hung on the hitch of the truck in play."""
     t = doc.root("Trailer", tag="Trailer", active=False, pos=TRAILER_START,
                  visual=shape("none"))
-    t.add("RigidBody", drag=0.01, size=[2.4, 2, 7], mass=800, chassis=[2.4, 0.6, 6.0],
+    # The body is the bed with its rails; its tyres lean it over as a real trailer's would, so
+    # it takes a brisk 20 m turn at 40 km/h on all its wheels but rolls at full lock and top
+    # speed (the rig test measures both).
+    t.add("RigidBody", drag=0.01, size=[2.4, 2, 7], mass=800, chassis=[2.4, 0.7, 6.0],
           wheelRadius=0.55, suspension=0.5, wheelBase=1.2, track=2.3, stiffness=20,
-          hitchAt=list(HITCH), hitchOwn=[0, HITCH[1], KINGPIN], maxSwing=70, maxPitch=40)
+          rollInfluence=1, hitchAt=list(HITCH), hitchOwn=[0, HITCH[1], KINGPIN], maxSwing=70,
+          maxPitch=40)
     t.add("TrailerHitch", tractors=trucks)
     # The bed stops well short of the coupling so the rig can fold without the two meeting.
     Node("Bed", t, pos=(0, 1.25, 0), visual=shape("box", (2.5, 0.35, 6.0), "#6b6f75"))

@@ -27,6 +27,16 @@ ControlMode control_mode(Runtime& rt) {
     return rt.global<KitState>().mode;
 }
 
+void announce(Runtime& rt, std::string text) {
+    Announcement& a = rt.global<KitState>().announced;
+    ++a.seq;
+    a.text = std::move(text);
+}
+
+const Announcement& last_announcement(Runtime& rt) {
+    return rt.global<KitState>().announced;
+}
+
 // ---- VehicleController -------------------------------------------------------------------
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {
@@ -169,6 +179,7 @@ void VehicleController::recover() {
     o.set_rotation(Quat::yaw(yaw));
     steer_angle_ = 0;
     upset_time_ = 0;
+    announce(rt, "Truck reset");
 }
 
 // ---- ChaseCamera -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // The vehicle kit: mobile input mode, simple truck dynamics, chase camera, waypoint mover and the
 // drivable route of a level (what the autopilot follows).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,12 +12,22 @@ namespace slog {
 enum class ControlMode { TouchScreen, SteeringWheel, Gyro };
 std::string_view to_string(ControlMode m);
 
+// A line the kit has for the player (a truck set back on its route): each gets the next number,
+// so whoever shows them can tell what came since it last looked.
+struct Announcement {
+    uint64_t seq = 0;
+    std::string text;
+};
+
 // Process-wide kit settings (the kit keeps them across scenes).
 struct KitState {
     ControlMode mode = ControlMode::TouchScreen;
+    Announcement announced;
 };
 void set_control_mode(Runtime& rt, ControlMode m);  // traced
 ControlMode control_mode(Runtime& rt);
+void announce(Runtime& rt, std::string text);
+const Announcement& last_announcement(Runtime& rt);
 
 // Drives its object's rigid body as a four-wheeled truck: throttle through an engine force
 // curve, steering with a lock that narrows with speed, brakes, and engine braking that stops a

@@ -19,6 +19,7 @@ void RigidBody::describe(ClassBuilder<RigidBody>& b) {
         .field("track", &RigidBody::track)
         .field("stiffness", &RigidBody::stiffness)
         .field("grip", &RigidBody::grip)
+        .field("rollInfluence", &RigidBody::roll_influence)
         .field("hitch", &RigidBody::hitch)
         .field("hitchAt", &RigidBody::hitch_at)
         .field("hitchOwn", &RigidBody::hitch_own)

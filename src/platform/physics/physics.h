@@ -58,6 +58,9 @@ class RigidBody : public Cloneable<RigidBody> {
     float track = 2.1f;       // left to right wheel
     float stiffness = 20;     // suspension spring, per unit of mass
     float grip = 1;           // the tyres' friction, as a share of a stock tyre's on each surface
+    // How much of the tyres' side force leans the body over: 1 as a real one (a tall load
+    // tips in a hard turn), the stock 0.1 keeps a truck on its wheels whatever it does.
+    float roll_influence = 0.1f;
     VehicleDrive drive;       // written by the driver each step
     // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
     // tows it (its frame). It swings up to `max_swing` degrees either side of straight (at the

@@ -542,7 +542,7 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
         wi.m_maxSuspensionTravelCm = t->rest * 100 * 0.8f;
         wi.m_maxSuspensionForce = mass * kGravity * 4;
         wi.m_frictionSlip = kTyreGrip * tyre_grip(b);
-        wi.m_rollInfluence = 0.1f;
+        wi.m_rollInfluence = b.roll_influence > 0 ? std::min(b.roll_influence, 1.0f) : 0.0f;
     }
     return t;
 }

@@ -68,10 +68,11 @@ class ScreenLayout : public ::testing::Test {
     void check(const std::string& state) {
         for (auto [w, h] : kSizes) {
             view_.build(rt(), w, h);
-            for (const UiCover& c : view_.covered_buttons()) {
-                std::string by =
-                    c.by ? "covered by " + c.by->path() + " " + box(c.other) : "outside the window";
-                ADD_FAILURE() << state << " at " << w << "x" << h << ": " << c.button->path() << " "
+            for (const UiCover& c : view_.covered_items()) {
+                std::string by = c.by   ? "covered by " + c.by->path() + " " + box(c.other)
+                                 : c.ad ? "covered by the ads SDK's " + *c.ad + " " + box(c.other)
+                                        : "outside the window";
+                ADD_FAILURE() << state << " at " << w << "x" << h << ": " << c.item->path() << " "
                               << box(c.rect) << " " << by;
             }
         }
@@ -120,7 +121,9 @@ class ScreenLayout : public ::testing::Test {
     // The screen as it starts, each one-press state from there, each hidden panel shown.
     void explore(const std::string& start_script, const std::string& scene) {
         // A full-screen ad covers every control by design; banners stay, they must cover none.
-        const std::string start = "sdk fill interstitial fail\n" + start_script;
+        // Each state starts from a fresh launch: what an earlier one left on screen (a banner a
+        // panel showed) is not carried into a scene that the player reaches another way.
+        const std::string start = "relaunch\nsdk fill interstitial fail\n" + start_script;
         play(start);
         check(scene + " as it starts");
         for (const std::string& path : hidden_panels()) {
@@ -168,7 +171,7 @@ class ScreenLayout : public ::testing::Test {
 };
 
 TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
-    const auto& order = rt().build_order();
+    const std::vector<std::string> order = rt().build_order();  // a relaunch ends that runtime
     ASSERT_FALSE(order.empty());
     for (const std::string& scene : order) {
         SCOPED_TRACE(scene);
@@ -176,6 +179,10 @@ TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
             // A level whose controls show from the start, and level 0 with its intro.
             explore("select mission 4\nload SampleScene\nwait 3\n", scene);
             explore("select mission 0\nload SampleScene\nwait 16\n", scene);
+        } else if (scene == "TrailerMission") {
+            // Level 0 in its intro, and a level whose rig sets off at once.
+            explore("load " + scene + "\nwait 2.5\n", scene);
+            explore("select mission 3\nload " + scene + "\nwait 3\n", scene);
         } else {
             // Long enough for the screen's banners to load and show: they must cover no control.
             explore("load " + scene + "\nwait 2.5\n", scene);

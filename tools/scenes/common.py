@@ -266,3 +266,51 @@ def drive_controls(ui101):
         extra = {"mode": mode} if mode else {}
         Node(name, ui101, ui=ui_at(ax, ay, x, y, w, h, "#ffffff40", image=image, control=control,
                                    **extra))
+
+
+def reward_row(box):
+    """The complete panel's reward: the caption, the coin, then the number, side by side with
+    room between them. Returns the number's label, which the controller fills."""
+    label(box, "RewardLabel", "Reward", 0.5, 0.5, -100, 40, 200, 50, size=30, align="right")
+    Node("Coin", box, ui=ui_at(0.5, 0.5, 30, 40, 44, 44, "#ffd21f", image="coin"))
+    return label(box, "TotalCoins", "0", 0.5, 0.5, 145, 40, 160, 50, size=34, align="left",
+                 color="#ffd21f")
+
+
+def hud_readouts(ui101):
+    """What a driver reads while the controls show, in the same places in every driving scene:
+    the speed and the reverse gear at the top left (below the small banner's corner), the
+    level's objective across the top, and the arrow along the route with the way to the finish
+    under it. The window draws them from the kit's state."""
+    Node("Speed", ui101, ui=ui_at(0, 0, 125, 92, 210, 56, "#00000080", hud="speed",
+                                    text_size=30, text_color="#ffffff", align="center"))
+    Node("Reverse", ui101, ui=ui_at(0, 0, 275, 92, 70, 56, hud="reverse", text_size=40,
+                                      text_color="#ff5a4a", align="center"))
+    Node("Objective", ui101, ui=ui_at(0.5, 0, 0, 125, 640, 40, "#00000059", hud="objective",
+                                        text_size=24, text_color="#ffffff", align="center"))
+    Node("RouteArrow", ui101, ui=ui_at(0.5, 0, 0, 180, 170, 56, "#00000066", hud="route",
+                                         text_size=28, text_color="#ffd21f", align="center"))
+
+
+def notice(cv):
+    """The line the HUD shows for a few seconds (a truck set back on its wheels, the level
+    restarted): under the objective, above everything but the panels drawn after it."""
+    holder = Node("Notice", cv, ui=ui_at(0.5, 0, 0, 255, 760, 54))
+    text = label(holder, "Text", "", 0.5, 0.5, 0, 0, 760, 54, size=30, color="#ffd21f",
+                 active=False, panel="#0000007a")
+    holder.add("Notice", label=text, seconds=3)
+    return holder
+
+
+def finish_gate(parent, pos, yaw):
+    """The finish as a gate across the road: two posts, a banner overhead chequered along its
+    edge, the road under it open to drive through."""
+    gate = Node("FinishMarker", parent, pos=pos, rot=(0, yaw, 0), visual=shape("none"))
+    for side in (-1, 1):
+        Node(f"Post{'L' if side < 0 else 'R'}", gate, pos=(side * 8, 0, 0),
+             visual=shape("cylinder", (0.7, 7, 0.7), "#f4f4f4"))
+    banner = Node("Banner", gate, pos=(0, 6.3, 0), visual=shape("box", (16.7, 1.4, 0.5), "#d12f2f"))
+    for k in range(12):
+        Node(f"Check{k}", banner, pos=(-7.7 + k * 1.4, -0.45, -0.3),
+             visual=shape("box", (1.4, 0.5, 0.1), "#101010" if k % 2 else "#f4f4f4"))
+    return gate

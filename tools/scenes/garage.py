@@ -76,9 +76,9 @@ def build_garage():
     buy = button(cv, "BuyBtn", "BUY", 0.5, 1, 0, -70, 300, 84, [garage_call(manager, "Buy")],
                  color="#b8861b", active=False, text_size=30)
     # The caption in the upper half, the price with its coin below it.
-    buy.children[0].ui = text_ui(0.5, 0, 0, 28, 300, 40, size=30)
+    buy.children[0].ui = text_ui(0.5, 0, 0, 26, 300, 36, size=30)
     Node("Coin", buy, ui=ui_at(0.5, 1, -40, -22, 26, 26, "#ffd21f", image="coin"))
-    price = label(buy, "Price", "", 0.5, 1, 30, -22, 120, 30, size=22, color="#ffffff",
+    price = label(buy, "Price", "", 0.5, 1, 40, -22, 120, 30, size=22, color="#ffffff",
                   align="left")
     select = button(cv, "SelectBtn", "SELECT", 0.5, 1, 0, -70, 300, 84,
                     [garage_call(manager, "SelectVehicle")], color="#2f6f3e", text_size=32)

@@ -10,7 +10,7 @@ def level_panel(cv, name, title, ctrl, cls, levels, color):
     """One level-selection panel: the first level always open, then LevelButton[n] for level
     n + 1, each with its lock as first child."""
     panel = Node(name, cv, active=False, ui=ui_fill("#1d2430"))
-    label(panel, "Title", title, 0.5, 0, 0, 60, 800, 80, size=56, color="#e8c872")
+    label(panel, "Title", title, 0.5, 0, 0, 60, 640, 80, size=56, color="#e8c872")
     Node("CoinIcon", panel, ui=ui_at(1, 0, -230, 50, 44, 44, "#ffd21f", image="coin"))
     coins = label(panel, "TotalCoins", "0", 1, 0, -120, 50, 160, 50, size=34, color="#ffd21f",
                   align="left")
@@ -28,7 +28,8 @@ def level_panel(cv, name, title, ctrl, cls, levels, color):
                                        "color": "#000000a0"})
             label(lock, "Text", "LOCKED", 0.5, 1, 0, -20, 180, 28, size=18, color="#d0d0d0")
             buttons.append(b)
-        t = Node("Text", b, ui={"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0], "text_size": 32,
+        # The number in the upper part, clear of the lock's caption along the bottom.
+        t = Node("Text", b, ui={"anchor": [0, 0, 1, 0.62], "rect": [0, 0, 0, 0], "text_size": 32,
                                 "text_color": "#ffffff", "align": "center"})
         t.add("UIText", text=str(n + 1))
     button(panel, "BackBtn", "BACK", 0, 1, 110, -60, 180, 64, [call(ctrl, "Bck", cls=cls)],
@@ -55,7 +56,7 @@ def build_mode_selection():
     cv = canvas(doc)
     Node("Background", cv, ui=ui_fill("#1d2a1a"))
     modes = Node("ModePanel", cv, ui=ui_fill())
-    label(modes, "Title", "CHOOSE A MODE", 0.5, 0, 0, 80, 800, 90, size=60, color="#e8c872")
+    label(modes, "Title", "CHOOSE A MODE", 0.5, 0, 0, 80, 640, 90, size=60, color="#e8c872")
     mp, mbuttons, mload, mcap, mcoins = level_panel(cv, "MissionPanel", "MISSIONS", mission,
                                                     "LevelSelction", LEVELS, "#3c6e2f")
     pp, pbuttons, pload, pcap, pcoins = level_panel(cv, "ParkingPanel", "PARKING", parking,
@@ -68,7 +69,7 @@ def build_mode_selection():
     pb = button(modes, "ParkingModeBtn", "PARKING", 0.5, 0.5, 0, 10, 370, 220,
                 [set_active(pp, True), set_active(modes, False)], color="#35506e", text_size=44)
     pb.tag = "ParkingMode"
-    tb = button(modes, "TrailerModeBtn", "Trailer missions", 0.5, 0.5, 400, 10, 370, 220,
+    tb = button(modes, "TrailerModeBtn", "TRAILER MISSIONS", 0.5, 0.5, 400, 10, 370, 220,
                 [set_active(tp, True), set_active(modes, False)], color="#7a5230", text_size=40)
     tb.tag = "TrailerMode"
     button(modes, "BackBtn", "BACK", 0, 1, 110, -60, 180, 64,

@@ -169,7 +169,7 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
         if (auto* im = str(ui, "image")) u.image = *im;
         u.control = control_of(str(ui, "control"));
         u.mode = mode_of(str(ui, "mode"));
-        if (auto* hud = str(ui, "hud")) u.speed = *hud == "speed";
+        u.hud = hud_of(str(ui, "hud"));
         u.shows_mode = mode_of(str(ui, "shows_mode"));
         if (auto* c = str(ui, "on_color")) u.on_color = parse_color(*c, u.on_color);
         u.fill_seconds = std::max(0.0f, num(ui, "fill_seconds", 0));

@@ -232,11 +232,6 @@ DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit
     return d;
 }
 
-std::string speed_text(float metres_per_second) {
-    long kmh = std::lround(std::fabs(metres_per_second) * 3.6f);
-    return std::to_string(kmh) + " km/h";
-}
-
 DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool gyro, float tilt) {
     DriveInput d;
     d.throttle = std::clamp(keys.throttle + touch.throttle, -1.0f, 1.0f);

@@ -92,9 +92,6 @@ class PointerInput {
 DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
                                  float tilt, std::vector<const void*>* worked = nullptr);
 
-// The speed readout: whole km/h from metres per second.
-std::string speed_text(float metres_per_second);
-
 // Combines the sources of driving input into the vehicle kit's input: keys or pad (throttle
 // and steer -1..1), the on-screen controls, and in Gyro mode the tilt (which replaces steering
 // from keys). The sum is clamped to -1..1.

@@ -43,6 +43,9 @@ class VehicleController : public Cloneable<VehicleController, Behaviour> {
     bool can_control = true;        // false: input is ignored
     float throttle = 0, steer = 0;  // last applied input
     float speed() const;
+    // Speed along the truck's heading on the ground, negative in reverse: what a speedometer
+    // reads (the springs' bobbing at rest is no speed).
+    float ground_speed() const;
     float wheel_spin = 0;  // radians, for drawing
     // Front wheel angle at full lock at `speed`, and the radius of that turn.
     float lock_at(float speed) const;
@@ -89,13 +92,25 @@ class WaypointMover : public Cloneable<WaypointMover, Behaviour> {
     std::size_t next_ = 0;
 };
 
-// The drivable line through a level, for the autopilot: points in order, in world space.
+// The drivable line through a level, for the autopilot and the HUD: points in order, in world
+// space, ending at the finish, and the level's objective in a line.
 class Route : public Cloneable<Route> {
   public:
     static void describe(ClassBuilder<Route>& b);
     List<Vec3> points;
     float radius = 3;  // how close counts as reached
+    std::string objective;
 };
+
+// Where a position stands along a route: the leg it is nearest to, the next point to make for,
+// and the way left to the route's end along its legs.
+struct RouteProgress {
+    std::size_t leg = 0;   // between points leg and leg + 1
+    std::size_t next = 0;  // the point to make for
+    float to_end = 0;      // metres on the ground
+};
+// Points closer than `reached` on the ground count as reached: the next one is the point after.
+RouteProgress route_progress(const Route& r, Vec3 at, float reached = 6);
 
 // The route of the level in play: the first active object in the active scene that carries one.
 Route* active_route(Runtime& rt);

@@ -1,5 +1,6 @@
 // The trucks the garage sells, measured on the flat as each driving scene ships them: every one
-// dearer than the last is faster and quicker to 40 km/h, and the garage's bars say so too.
+// dearer than the last is faster and quicker to 40 km/h, none tips over when the throttle is
+// released at top speed, and the garage's bars say so too.
 #include <map>
 #include <optional>
 
@@ -16,6 +17,7 @@ constexpr float kKmh = 1 / 3.6f;
 struct Measured {
     float top = 0;                // m/s, the most it reaches on the flat
     std::optional<double> to_40;  // s from standstill to 40 km/h
+    float least_up = 1;           // the chassis\' up axis at its lowest, throttle released
 };
 
 // Truck i of a scene file, driven flat out on a level road of its own.
@@ -45,6 +47,12 @@ Measured measure(const std::string& scene, int i) {
         float v = dot(b.velocity, t.forward());
         if (!m.to_40 && v >= 40 * kKmh) m.to_40 = step / 60.0;
         m.top = std::max(m.top, v);
+    }
+    // Released at top speed the engine brakes it hard: it must stay on its wheels.
+    w.rt->input().throttle = 0;
+    for (int step = 0; step < 60 * 5; ++step) {
+        w.rt->step(16667);
+        m.least_up = std::min(m.least_up, b.up.y);
     }
     return m;
 }
@@ -77,6 +85,7 @@ TEST(GarageTrucks, EachDearerTruckIsFasterAndQuickerTo40InEveryScene) {
         for (int i = 0; i < kTrucks; ++i) {
             SCOPED_TRACE("Truck" + std::to_string(i));
             ASSERT_TRUE(m[i].to_40.has_value()) << "never reached 40 km/h; top " << m[i].top / kKmh;
+            EXPECT_GT(m[i].least_up, 0.9f) << "tipped over as the engine braked";
             if (i == 0) continue;
             EXPECT_GT(m[i].top, m[i - 1].top + 0.5f);
             EXPECT_LT(*m[i].to_40, *m[i - 1].to_40 - 0.05);

@@ -13,13 +13,19 @@ TRUCK_COLORS = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
 # What the garage sells, in price order: each truck faster, quicker off the line and surer on
 # its tyres than the one before. Speed and power are shares of a driving scene's own stock truck
 # (missions run faster than hauls), so truck 0 drives as each scene always had it; grip is a
-# share of a stock tyre's friction; mass in kg; stiffness is the springs' (per unit of mass).
+# share of a stock tyre's friction; mass in kg; stiffness is the springs' (per unit of mass). The
+# dearer trucks sit lower (a shallower body box on shorter springs) on a longer wheelbase, so
+# their tyres' better grip brakes them hard without tipping them onto their noses.
 TRUCK_NAMES = ["RED RUNNER", "SUNBACK", "BLUE FURROW", "MOSS HAULER"]
 HANDLING = [
-    dict(speed=1.00, power=1.00, grip=1.00, mass=1500, stiffness=20),
-    dict(speed=1.12, power=1.15, grip=1.06, mass=1700, stiffness=22),
-    dict(speed=1.24, power=1.32, grip=1.12, mass=1900, stiffness=24),
-    dict(speed=1.36, power=1.50, grip=1.20, mass=2100, stiffness=26),
+    dict(speed=1.00, power=1.00, grip=1.00, mass=1500, stiffness=20, body=1.4, springs=0.8,
+         base=3.7),
+    dict(speed=1.12, power=1.15, grip=1.05, mass=1700, stiffness=22, body=1.3, springs=0.75,
+         base=3.8),
+    dict(speed=1.24, power=1.32, grip=1.10, mass=1900, stiffness=24, body=1.2, springs=0.7,
+         base=3.9),
+    dict(speed=1.36, power=1.50, grip=1.15, mass=2100, stiffness=26, body=1.1, springs=0.65,
+         base=4.0),
 ]
 
 # ---- scene building ------------------------------------------------------------------------
@@ -242,7 +248,8 @@ def add_truck_handling(node, i, max_speed, acceleration, **body):
     h = HANDLING[i]
     fields = dict(body)
     if i > 0:  # the stock truck keeps exactly the fields it always had
-        fields.update(mass=h["mass"], stiffness=h["stiffness"], grip=h["grip"])
+        fields.update(mass=h["mass"], stiffness=h["stiffness"], grip=h["grip"],
+                      chassis=[2.4, h["body"], 5.6], suspension=h["springs"], wheelBase=h["base"])
     node.add("RigidBody", **fields)
     node.add("VehicleController", acceleration=num(acceleration * h["power"]),
              maxSpeed=num(max_speed * h["speed"]))

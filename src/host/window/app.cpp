@@ -190,6 +190,8 @@ class App {
         for (const gfx::PointerEvent& pe : ev.pointer) {
             int hit = pointers_.handle(pe, view_.hits());
             if (hit >= 0) press_hit(view_.hits()[hit]);
+            if (int locked = pointers_.take_locked_click(); locked >= 0)
+                press_locked(view_.hits()[locked]);
         }
         apply_drive(rt, ev, dt);
     }
@@ -220,6 +222,13 @@ class App {
     void back_action() {
         int i = back_button(view_.hits());
         if (i >= 0) press_hit(view_.hits()[i]);
+    }
+
+    // A click on a button that is shown but locked: the button says why, if it can.
+    void press_locked(const UiHit& hit) {
+        Object* o = hit.object;
+        if (!o || o->destroyed() || !o->active()) return;
+        if (auto* b = o->get<Button>()) b->press_locked();
     }
 
     bool press_hit(const UiHit& hit) {

@@ -108,9 +108,8 @@ int PointerInput::handle(const gfx::PointerEvent& e, std::span<const UiHit> hits
             p.x = e.x, p.y = e.y;
             if (p.button) {
                 int hit = hit_test(hits, e.x, e.y);
-                if (hit >= 0 && hits[hit].key == p.button &&
-                    hits[hit].kind == UiHit::Kind::Button && hits[hit].pressable)
-                    pressed = hit;
+                if (hit >= 0 && hits[hit].key == p.button && hits[hit].kind == UiHit::Kind::Button)
+                    (hits[hit].pressable ? pressed : locked_) = hit;
             }
             p = Pointer{};
             if (--down_count_ == 0) went_up_ = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/window/chase_view.h"
 #include "host/window/scene_view.h"
 #include "platform/engine/components.h"
 #include "platform/engine/runtime.h"
@@ -213,6 +214,8 @@ struct SceneView::CameraEntry {
     Camera* camera = nullptr;
     Animator* anim = nullptr;
     double anim_since = -1;
+    ChaseCamera* chase = nullptr;  // a camera the kit moves behind a truck
+    ChaseView view;                // where the window last drew it from
 };
 
 struct SceneView::TerrainData {

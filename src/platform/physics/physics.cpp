@@ -70,6 +70,12 @@ void BoxZone::detach(Runtime& rt) {
     rt.physics().remove(this);
 }
 
+const RigidBody* Physics::towed_by(const Object& tower) const {
+    for (const RigidBody* b : bodies_)
+        if (b && b->hitch.present() && b->hitch.raw() == &tower && b->object().active()) return b;
+    return nullptr;
+}
+
 void Physics::remove(RigidBody* b) {
     forget(b);
     std::replace(bodies_.begin(), bodies_.end(), b, static_cast<RigidBody*>(nullptr));

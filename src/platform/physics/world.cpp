@@ -354,7 +354,23 @@ bool Physics::inside_world(Vec3 p) const {
 }
 
 std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
-    btCollisionWorld::ClosestRayResultCallback cb(bt(from), bt(to));
+    return ray(from, to, {});
+}
+
+std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to, std::span<const Object* const> ignore) const {
+    struct Past : btCollisionWorld::ClosestRayResultCallback {
+        std::vector<const btCollisionObject*> skip;
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (std::find(skip.begin(), skip.end(), o) != skip.end()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(bt(from), bt(to));
+    for (auto& t : world_->twins)
+        if (t->in_world &&
+            std::find(ignore.begin(), ignore.end(), &t->rb->object()) != ignore.end())
+            cb.skip.push_back(t->body.get());
     world_->dw.rayTest(bt(from), bt(to), cb);
     if (!cb.hasHit()) return std::nullopt;
     return sl(cb.m_hitPointWorld);

@@ -1,0 +1,82 @@
+#include "host/window/chase_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/engine/runtime.h"
+#include "platform/kit/kit.h"
+#include "platform/physics/physics.h"
+
+namespace slog {
+
+namespace {
+
+constexpr float kClearance = 0.5f;    // m kept between the camera and what it was pulled in by
+constexpr float kProbe = 0.7f;        // the view's half width near the camera: its rays' spread
+constexpr float kNearest = 1.5f;      // m from the look point: never closer than this
+constexpr float kAboveGround = 0.7f;  // m
+constexpr float kEaseOut = 0.4f;      // s to go most of the way back out
+
+gfx::Vec3 g(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 sl(gfx::Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+gfx::Vec3 flat_unit(gfx::Vec3 v, gfx::Vec3 fallback) {
+    v.y = 0;
+    return gfx::length(v) > 1e-3f ? gfx::normalize(v) : fallback;
+}
+
+}  // namespace
+
+std::optional<ChaseShot> chase_shot(Runtime& rt, const ChaseCamera& cam, ChaseView& view) {
+    if (!cam.target.present() || !cam.target->active()) return std::nullopt;
+    const Object& truck = *cam.target;
+    Physics& ph = rt.physics();
+    gfx::Vec3 at = g(truck.position()), look = at, wanted;
+    std::array<const Object*, 2> own{&truck, nullptr};
+    if (const RigidBody* trailer = ph.towed_by(truck)) {
+        // Truck and trailer together: from behind the middle of the rig, along its line.
+        gfx::Vec3 back = g(trailer->object().position());
+        own[1] = &trailer->object();
+        gfx::Vec3 mid = (at + back) * 0.5f;
+        gfx::Vec3 axis = flat_unit(at - back, flat_unit(g(truck.forward()), {0, 0, 1}));
+        wanted = mid - axis * cam.distance() + gfx::Vec3{0, cam.height(), 0};
+        look = mid + gfx::Vec3{0, 1, 0};
+    } else {
+        // As the kit places it: behind and above the truck, looking at it.
+        wanted = at - g(truck.forward()) * cam.distance() + gfx::Vec3{0, cam.height(), 0};
+    }
+
+    // Rays from above the look point to the wanted spot and round it: the nearest solid thing
+    // they meet (the own truck and trailer aside) is as far out as the camera may be.
+    gfx::Vec3 from = look + gfx::Vec3{0, 1.5f, 0};
+    gfx::Vec3 line = wanted - from;
+    float full = gfx::length(line);
+    gfx::Vec3 dir = full > 1e-3f ? line * (1 / full) : gfx::Vec3{0, 0, -1};
+    gfx::Vec3 side = flat_unit({dir.z, 0, -dir.x}, {1, 0, 0}), up{0, 1, 0};
+    float allowed = full;
+    const gfx::Vec3 spread[] = {
+        {0, 0, 0}, side * kProbe, side * -kProbe, up * kProbe, up * -kProbe};
+    for (gfx::Vec3 s : spread)
+        if (auto hit = ph.ray(sl(from), sl(wanted + s), own))
+            allowed = std::min(allowed, gfx::length(g(*hit) - from) - kClearance);
+    allowed = std::clamp(allowed, std::min(kNearest, full), full);
+
+    double now = rt.now_us() * 1e-6;
+    float dt = static_cast<float>(std::clamp(now - view.at, 0.0, 1.0));
+    if (view.pulled < 0 || allowed <= view.pulled)
+        view.pulled = allowed;  // in at once: never inside what is in the way
+    else
+        view.pulled += (allowed - view.pulled) * (1 - std::exp(-dt / kEaseOut));
+    view.at = now;
+
+    gfx::Vec3 pos = from + dir * view.pulled;
+    if (auto ground = ph.ground_height(pos.x, pos.z))
+        pos.y = std::max(pos.y, *ground + kAboveGround);
+    return ChaseShot{pos, gfx::look_rotation(look - pos)};
+}
+
+}  // namespace slog

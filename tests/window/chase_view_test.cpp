@@ -105,7 +105,7 @@ TEST(ChaseView, FramesATruckAndItsTrailerFromBehindTheMiddleOfTheRig) {
     ASSERT_TRUE(s.has_value());
     float mid = (c.truck->position().z + trailer.position().z) / 2;
     EXPECT_NEAR(s->position.z, mid - 16, 0.3f);
-    EXPECT_NEAR(s->position.y, 4, 0.3f);
+    EXPECT_NEAR(s->position.y, 1 + 4, 0.3f);  // up from the rig's middle, a metre up
     // Both ahead of the camera and near the middle of its view.
     for (Object* o : {c.truck, &trailer}) {
         gfx::Vec3 d =

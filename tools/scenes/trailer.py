@@ -245,12 +245,13 @@ def build_trailer_scene():
     start_cam.add("Animator", animation="intro_flight")
     # The direction arrows stand in the yard every level sets off from, pointing out through the
     # gate (every route leaves straight ahead): the first pair on the apron once the controls
-    # show, the second past the gate once the rig is in place. Their tips lean the way to go.
+    # show, the second past the gate once the rig is in place. Beside the road, where the chase
+    # camera never flies through them; their tips point the way to go.
     arrows = []
     for k, zs in enumerate(((6, 14), (30, 40))):
         grp = Node(f"Arrows{k}", yard, active=False, visual=shape("none"))
         for i, z in enumerate(zs):
-            Node(f"Arrow{i}", grp, pos=(0, 3, z), rot=(90, 0, 0),
+            Node(f"Arrow{i}", grp, pos=(-5.5, 1.8, z), rot=(90, 0, 0),
                  visual=shape("cone", (1.2, 1.6, 1.2), "#ffd21f"))
         arrows.append(grp)
 

@@ -38,13 +38,13 @@ std::optional<ChaseShot> chase_shot(Runtime& rt, const ChaseCamera& cam, ChaseVi
     gfx::Vec3 at = g(truck.position()), look = at, wanted;
     std::array<const Object*, 2> own{&truck, nullptr};
     if (const RigidBody* trailer = ph.towed_by(truck)) {
-        // Truck and trailer together: from behind the middle of the rig, along its line.
+        // Truck and trailer together: looking at the middle of the rig from behind it, along
+        // its line, the distance back and the height up from that middle.
         gfx::Vec3 back = g(trailer->object().position());
         own[1] = &trailer->object();
-        gfx::Vec3 mid = (at + back) * 0.5f;
         gfx::Vec3 axis = flat_unit(at - back, flat_unit(g(truck.forward()), {0, 0, 1}));
-        wanted = mid - axis * cam.distance() + gfx::Vec3{0, cam.height(), 0};
-        look = mid + gfx::Vec3{0, 1, 0};
+        look = (at + back) * 0.5f + gfx::Vec3{0, 1, 0};
+        wanted = look - axis * cam.distance() + gfx::Vec3{0, cam.height(), 0};
     } else {
         // As the kit places it: behind and above the truck, looking at it.
         wanted = at - g(truck.forward()) * cam.distance() + gfx::Vec3{0, cam.height(), 0};

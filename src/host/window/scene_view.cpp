@@ -154,7 +154,8 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
     if (const Value* vis = v.find("visual")) add_entry(o, vis);
     if (auto* l = o.get<Light>()) lights_.push_back({&o, o.life().get(), l});
     if (auto* c = o.get<Camera>())
-        cameras_.push_back({&o, o.life().get(), c, o.get<Animator>(), -1, o.get<ChaseCamera>()});
+        cameras_.push_back(
+            {&o, o.life().get(), c, o.get<Animator>(), -1, o.get<ChaseCamera>(), {}});
     if (const Value* ui = v.find("ui"); ui && ui->is_object()) {
         UiEntry u;
         u.obj = &o;

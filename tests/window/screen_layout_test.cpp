@@ -1,7 +1,8 @@
 // Every screen of the game, in every state a player can reach from it in one press, and with
-// each of its hidden panels (pause, complete, ...) shown: no pressable button or control is covered
-// by another visible UI element or cut off by the window, at landscape, 4:3, portrait and
-// ultra-wide sizes. The scenes come from the build order, so screens added later are checked too.
+// each of its hidden panels (pause, complete, ...) shown: no pressable button or control, no text
+// and no HUD readout is covered by another visible UI element or an ads SDK banner or cut off by
+// the window, at landscape, 4:3, portrait and ultra-wide sizes. The scenes come from the build
+// order, so screens added later are checked too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,7 +171,7 @@ class ScreenLayout : public ::testing::Test {
     int checked_ = 0;
 };
 
-TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
+TEST_F(ScreenLayout, NothingToPressOrReadIsCoveredOnAnyScreen) {
     const std::vector<std::string> order = rt().build_order();  // a relaunch ends that runtime
     ASSERT_FALSE(order.empty());
     for (const std::string& scene : order) {
@@ -179,6 +180,13 @@ TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
             // A level whose controls show from the start, and level 0 with its intro.
             explore("select mission 4\nload SampleScene\nwait 3\n", scene);
             explore("select mission 0\nload SampleScene\nwait 16\n", scene);
+            // Level 4 started again from its restart zone: the notice over the loading overlay,
+            // then over the controls.
+            const std::string restarted =
+                "select mission 3\nload SampleScene\nwait 3\nzone enter "
+                "Levels/Level3/Zones/restart\n";
+            explore(restarted + "wait 0.5\n", scene);
+            explore(restarted + "wait 2.5\n", scene);
         } else if (scene == "TrailerMission") {
             // Level 0 in its intro, and a level whose rig sets off at once.
             explore("load " + scene + "\nwait 2.5\n", scene);

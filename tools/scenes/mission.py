@@ -238,7 +238,7 @@ def build_sample_scene():
         lv = Node(f"Level{n}", levels_root, active=False, pos=origin(n), visual=shape("none"))
         pts = [world_at(n, x, z) for x, z in route_local(n)]
         lv.add("Route", points=[vec(p) for p in pts], radius=4,
-               objective=f"{plan['title']}: {plan['goal']}")
+               objective=f"{plan['title']}: {plan['goal']}", finishBefore=14)
         start = Node("StartPoint", lv, pos=(f(0), 0, 0), visual=shape("none"))
         L = plan["length"]
         # Where the finish zone begins: the truck is braked once it is through.

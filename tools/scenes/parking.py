@@ -184,7 +184,8 @@ def build_parking_scene():
         lv = Node(f"Level{n}", levels_root, active=False, pos=origin(n), visual=shape("none"))
         o = origin(n)
         lv.add("Route", points=[vec((o[0] + x, 0, o[2] + z)) for x, z in route_points(path)],
-               radius=3, objective=f"{YARDS[n]['title']}: park in the yellow bay")
+               radius=3, objective=f"{YARDS[n]['title']}: park in the yellow bay",
+               finishBefore=1.5)
         ux, uz, _ = unit(path[0], path[1])
         starts.append(Node("StartPoint", lv, pos=(path[0][0], 0, path[0][1]),
                            rot=(0, yaw_of(ux, uz), 0), visual=shape("none")))

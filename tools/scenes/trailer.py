@@ -215,7 +215,7 @@ def build_trailer_scene():
     for n in range(LEVELS):
         lv = Node(f"Level{n}", levels_root, active=False, visual=shape("none"))
         lv.add("Route", points=route_points(n), radius=4,
-               objective=f"{LEVEL_PLAN[n]['title']}: {LEVEL_PLAN[n]['goal']}")
+               objective=f"{LEVEL_PLAN[n]['title']}: {LEVEL_PLAN[n]['goal']}", finishBefore=6)
         # Every level's truck start is the yard's, where the trailer's coupling waits.
         starts.append(Node("StartPoint", lv, pos=YARD))
         ground(lv, n)

@@ -1,5 +1,6 @@
 #include "host/window/hud.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/autopilot.h"
@@ -32,7 +33,7 @@ HudState read_hud(Runtime& rt, gfx::Vec3 camera_forward) {
     RouteProgress p = route_progress(*route, at);
     Vec3 to = route->points.items()[p.next] - at;
     h.route = true;
-    h.to_finish = p.to_end;
+    h.to_finish = std::max(0.0f, p.to_end - std::max(route->finish_before, 0.0f));
     // Headings on the ground: 0 along +Z, positive toward +X, which is right on screen.
     float view = std::atan2(camera_forward.x, camera_forward.z);
     h.bearing = wrap(std::atan2(to.x, to.z) - view);

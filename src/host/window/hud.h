@@ -16,7 +16,7 @@ struct HudState {
     std::string objective;   // the active route's line; empty without one
     bool route = false;      // the truck is on a level with a route
     float bearing = 0;       // radians from the camera's heading to the next route point, + right
-    float to_finish = 0;     // metres along the route to its end
+    float to_finish = 0;     // metres along the route to its finish line
 };
 
 // `camera_forward` is the drawn camera's view direction: the arrow points the way on screen.

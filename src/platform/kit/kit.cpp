@@ -257,7 +257,8 @@ void WaypointMover::update() {
 void Route::describe(ClassBuilder<Route>& b) {
     b.field("points", &Route::points)
         .field("radius", &Route::radius)
-        .field("objective", &Route::objective);
+        .field("objective", &Route::objective)
+        .field("finishBefore", &Route::finish_before);
 }
 
 RouteProgress route_progress(const Route& r, Vec3 at, float reached) {

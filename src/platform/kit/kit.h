@@ -100,6 +100,9 @@ class Route : public Cloneable<Route> {
     List<Vec3> points;
     float radius = 3;  // how close counts as reached
     std::string objective;
+    // How far before the last point the finish line lies: the route runs on past it, so a
+    // truck braked at the finish comes to rest on the line.
+    float finish_before = 0;
 };
 
 // Where a position stands along a route: the leg it is nearest to, the next point to make for,

@@ -5,6 +5,7 @@
 // order, so screens added later are checked too.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -13,12 +14,14 @@
 
 #include <unistd.h>
 
+#include "host/options.h"
 #include "host/runner.h"
 #include "host/setup.h"
 #include "host/window/scene_view.h"
 #include "host/window/ui_input.h"
 #include "platform/engine/components.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/scene_file.h"
 #include "platform/engine/value.h"
 
 namespace slog {
@@ -171,33 +174,57 @@ class ScreenLayout : public ::testing::Test {
     int checked_ = 0;
 };
 
-TEST_F(ScreenLayout, NothingToPressOrReadIsCoveredOnAnyScreen) {
-    const std::vector<std::string> order = rt().build_order();  // a relaunch ends that runtime
-    ASSERT_FALSE(order.empty());
-    for (const std::string& scene : order) {
-        SCOPED_TRACE(scene);
+// One screen as a player reaches it: the scene, and the script that brings it up.
+struct Screen {
+    std::string scene, start, what;
+};
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.scene << " (" << s.what << ")";
+}
+
+// Every scene of the build order, some in several states: a new scene is checked as it starts.
+std::vector<Screen> screens() {
+    std::vector<Screen> out;
+    for (const std::string& scene : read_build_order(default_assets_dir() / "scenes")) {
         if (scene == "SampleScene") {
             // A level whose controls show from the start, and level 0 with its intro.
-            explore("select mission 4\nload SampleScene\nwait 3\n", scene);
-            explore("select mission 0\nload SampleScene\nwait 16\n", scene);
+            out.push_back({scene, "select mission 4\nload SampleScene\nwait 3\n", "Level4"});
+            out.push_back({scene, "select mission 0\nload SampleScene\nwait 16\n", "Level0Intro"});
             // Level 4 started again from its restart zone: the notice over the loading overlay,
             // then over the controls.
             const std::string restarted =
                 "select mission 3\nload SampleScene\nwait 3\nzone enter "
                 "Levels/Level3/Zones/restart\n";
-            explore(restarted + "wait 0.5\n", scene);
-            explore(restarted + "wait 2.5\n", scene);
+            out.push_back({scene, restarted + "wait 0.5\n", "RestartedLoading"});
+            out.push_back({scene, restarted + "wait 2.5\n", "Restarted"});
         } else if (scene == "TrailerMission") {
             // Level 0 in its intro, and a level whose rig sets off at once.
-            explore("load " + scene + "\nwait 2.5\n", scene);
-            explore("select mission 3\nload " + scene + "\nwait 3\n", scene);
+            out.push_back({scene, "load " + scene + "\nwait 2.5\n", "Level0Intro"});
+            out.push_back({scene, "select mission 3\nload " + scene + "\nwait 3\n", "Level3"});
         } else {
-            // Long enough for the screen's banners to load and show: they must cover no control.
-            explore("load " + scene + "\nwait 2.5\n", scene);
+            // Long enough for the screen's banners to load and show: they must cover nothing.
+            out.push_back({scene, "load " + scene + "\nwait 2.5\n", "Start"});
         }
     }
-    EXPECT_GT(checked_, static_cast<int>(order.size()));
+    return out;
 }
+
+class ScreenLayoutOf : public ScreenLayout, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(ScreenLayoutOf, NothingToPressOrReadIsCovered) {
+    const Screen& s = GetParam();
+    explore(s.start, s.scene);
+    EXPECT_GE(checked_, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutOf, ::testing::ValuesIn(screens()),
+                         [](const ::testing::TestParamInfo<Screen>& i) {
+                             std::string name;
+                             for (char c : i.param.scene + "_" + i.param.what)
+                                 if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+                                     name += c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace slog

@@ -32,6 +32,10 @@ bool record_mission_completion(Prefs& prefs, int level) {
     return prefs.set_group(sets);
 }
 
+void reset_progress(Store& store) {
+    store.keep_only(kKeptByReset);
+}
+
 bool music_on(const Prefs& prefs) {
     return !prefs.has_key(keys::kSound) || prefs.get_int(keys::kSound) != 0;
 }

@@ -9,6 +9,7 @@
 namespace slog {
 
 class Prefs;
+class Store;
 
 namespace keys {
 inline constexpr std::string_view kTotalCash = "TotalCash";
@@ -16,6 +17,9 @@ inline constexpr std::string_view kMyControl = "MyControl";
 inline constexpr std::string_view kSound = "Sound";
 inline constexpr std::string_view kPolicy0 = "Policy0";
 }  // namespace keys
+
+// What a reset of the progress keeps: the privacy acceptance and the player's choices.
+inline constexpr std::string_view kKeptByReset[] = {keys::kPolicy0, keys::kSound, keys::kMyControl};
 
 // What one completed level pays, in coins.
 inline constexpr int kLevelReward = 1500;
@@ -34,6 +38,10 @@ int add_reward(int balance, int reward);
 // one store group so neither survives a crash without the other. False when the write failed
 // (nothing changed; the store logged it).
 bool record_mission_completion(Prefs& prefs, int level);
+
+// Clears every key but kKeptByReset (coins, levels, vehicles) at once; throws StoreError,
+// changing nothing, when the store cannot do it.
+void reset_progress(Store& store);
 
 // The music switch "Sound": 0 is off; 1, and an absent key (a fresh install), are on.
 bool music_on(const Prefs& prefs);

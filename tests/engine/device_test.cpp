@@ -42,6 +42,7 @@ struct FailingStore : Store {
     void set_group(std::span<const std::pair<std::string, int>>) override {
         throw StoreError("disk full");
     }
+    void keep_only(std::span<const std::string_view>) override { throw StoreError("disk full"); }
 };
 
 TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {

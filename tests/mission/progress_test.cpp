@@ -48,6 +48,10 @@ struct CountingStore : Store {
         if (fail) throw StoreError("disk full");
         inner.set_group(s);
     }
+    void keep_only(std::span<const std::string_view> keep) override {
+        if (fail) throw StoreError("disk full");
+        inner.keep_only(keep);
+    }
 };
 
 struct Bare {

@@ -82,5 +82,18 @@ TYPED_TEST(StoreContract, GroupLandsWholeAndLastDuplicateWins) {
     EXPECT_EQ(s.get_int("coins"), 40);
 }
 
+TYPED_TEST(StoreContract, KeepOnlyKeepsExactlyTheNamedKeys) {
+    Store& s = *this->store;
+    s.set_group(Sets{{"Policy0", 1}, {"Sound", 0}, {"coins", 9}, {"Policy", 4}, {"", 2}});
+    const std::string_view keep[] = {"Policy0", "Sound", "MyControl"};
+    s.keep_only(keep);
+    EXPECT_EQ(s.get_int("Policy0"), 1);
+    EXPECT_TRUE(s.has_key("Sound"));  // a 0 is kept as a 0, not dropped
+    for (std::string_view gone : {"coins", "Policy", "", "MyControl"})
+        EXPECT_FALSE(s.has_key(gone)) << gone;
+    s.keep_only({});
+    EXPECT_FALSE(s.has_key("Policy0"));
+}
+
 }  // namespace
 }  // namespace slog::test

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/store/store.h"
 
 namespace slog {
@@ -20,6 +22,12 @@ void MemoryStore::set_int(std::string_view key, int value) {
 
 void MemoryStore::set_group(std::span<const std::pair<std::string, int>> sets) {
     for (const auto& [key, value] : sets) values_.insert_or_assign(key, value);
+}
+
+void MemoryStore::keep_only(std::span<const std::string_view> keep) {
+    std::erase_if(values_, [&](const auto& kv) {
+        return std::find(keep.begin(), keep.end(), kv.first) == keep.end();
+    });
 }
 
 }  // namespace slog

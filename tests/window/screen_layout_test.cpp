@@ -14,7 +14,6 @@
 
 #include <unistd.h>
 
-#include "host/options.h"
 #include "host/runner.h"
 #include "host/setup.h"
 #include "host/window/scene_view.h"
@@ -183,9 +182,17 @@ void PrintTo(const Screen& s, std::ostream* os) {
 }
 
 // Every scene of the build order, some in several states: a new scene is checked as it starts.
+// Read as the tests are listed, before any runs: a build order that cannot be read is one
+// failing case, not a test binary that cannot list its tests.
 std::vector<Screen> screens() {
     std::vector<Screen> out;
-    for (const std::string& scene : read_build_order(default_assets_dir() / "scenes")) {
+    std::vector<std::string> order;
+    try {
+        order = read_build_order(std::filesystem::path(SLOG_ASSETS) / "scenes");
+    } catch (const std::exception& e) {
+        return {{"", "", e.what()}};
+    }
+    for (const std::string& scene : order) {
         if (scene == "SampleScene") {
             // A level whose controls show from the start, and level 0 with its intro.
             out.push_back({scene, "select mission 4\nload SampleScene\nwait 3\n", "Level4"});
@@ -213,6 +220,7 @@ class ScreenLayoutOf : public ScreenLayout, public ::testing::WithParamInterface
 
 TEST_P(ScreenLayoutOf, NothingToPressOrReadIsCovered) {
     const Screen& s = GetParam();
+    ASSERT_FALSE(s.scene.empty()) << s.what;
     explore(s.start, s.scene);
     EXPECT_GE(checked_, 1);
 }

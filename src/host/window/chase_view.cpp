@@ -10,28 +10,19 @@
 
 namespace slog {
 
-namespace {
-
-constexpr float kClearance = 0.5f;    // m kept between the camera and what it was pulled in by
-constexpr float kProbe = 0.7f;        // the view's half width near the camera: its rays' spread
-constexpr float kNearest = 1.5f;      // m from the look point: never closer than this
-constexpr float kAboveGround = 0.7f;  // m
-constexpr float kEaseOut = 0.4f;      // s to go most of the way back out
-
-gfx::Vec3 g(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 sl(gfx::Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-gfx::Vec3 flat_unit(gfx::Vec3 v, gfx::Vec3 fallback) {
-    v.y = 0;
-    return gfx::length(v) > 1e-3f ? gfx::normalize(v) : fallback;
-}
-
-}  // namespace
-
 std::optional<ChaseShot> chase_shot(Runtime& rt, const ChaseCamera& cam, ChaseView& view) {
+    constexpr float kClearance = 0.5f;    // m kept from what the camera was pulled in by
+    constexpr float kProbe = 0.7f;        // the view's half width near the camera: the rays' spread
+    constexpr float kNearest = 1.5f;      // m from the look point: never closer than this
+    constexpr float kAboveGround = 0.7f;  // m
+    constexpr float kEaseOut = 0.4f;      // s to go most of the way back out
+    // Local names: this file shares a unity build with the scene view's own helpers.
+    auto g = [](Vec3 v) { return gfx::Vec3{v.x, v.y, v.z}; };
+    auto sl = [](gfx::Vec3 v) { return Vec3{v.x, v.y, v.z}; };
+    auto flat_unit = [](gfx::Vec3 v, gfx::Vec3 fallback) {
+        v.y = 0;
+        return gfx::length(v) > 1e-3f ? gfx::normalize(v) : fallback;
+    };
     if (!cam.target.present() || !cam.target->active()) return std::nullopt;
     const Object& truck = *cam.target;
     Physics& ph = rt.physics();

@@ -8,19 +8,12 @@
 
 namespace slog {
 
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-float wrap(float a) {
-    while (a > kPi) a -= 2 * kPi;
-    while (a < -kPi) a += 2 * kPi;
-    return a;
-}
-
-}  // namespace
-
 HudState read_hud(Runtime& rt, gfx::Vec3 camera_forward) {
+    auto wrap = [](float a) {
+        while (a > gfx::kPi) a -= 2 * gfx::kPi;
+        while (a < -gfx::kPi) a += 2 * gfx::kPi;
+        return a;
+    };
     HudState h;
     Route* route = active_route(rt);
     if (route) h.objective = route->objective;

@@ -42,11 +42,17 @@ Measured measure(const std::string& scene, int i) {
 
     Measured m;
     w.rt->input().throttle = 1;
+    // Flat out until it gains less than 2 cm/s in a second: its top speed, to a few cm/s.
+    float second_ago = -1;
     for (int step = 0; step < 60 * 60; ++step) {
         w.rt->step(16667);
         float v = dot(b.velocity, t.forward());
         if (!m.to_40 && v >= 40 * kKmh) m.to_40 = step / 60.0;
         m.top = std::max(m.top, v);
+        if (step % 60 == 59) {
+            if (m.to_40 && v < second_ago + 0.02f) break;
+            second_ago = v;
+        }
     }
     // Released at top speed the engine brakes it hard: it must stay on its wheels.
     w.rt->input().throttle = 0;

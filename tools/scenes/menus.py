@@ -18,7 +18,8 @@ def build_main_menu():
     doc.roots.append(camera(None, "Camera", (0, 2, -10), (0, 0, 0)))
     cv = canvas(doc)
     Node("Background", cv, ui=ui_fill(MENU_BG))
-    label(cv, "Title", "SLOGMIRE", 0.5, 0, 0, 80, 800, 100, size=80, color="#e8c872")
+    # Clear of the small banner at the top left and the coin balance at the top right.
+    label(cv, "Title", "SLOGMIRE", 0.5, 0, 0, 80, 640, 100, size=80, color="#e8c872")
     Node("CoinIcon", cv, ui=ui_at(1, 0, -230, 50, 44, 44, "#ffd21f", image="coin"))
     cash = label(cv, "TotalCash", "0", 1, 0, -120, 50, 160, 50, size=34, color="#ffd21f",
                  align="left")

@@ -190,6 +190,8 @@ class App {
         for (const gfx::PointerEvent& pe : ev.pointer) {
             int hit = pointers_.handle(pe, view_.hits());
             if (hit >= 0) press_hit(view_.hits()[hit]);
+            if (int locked = pointers_.take_locked_click(); locked >= 0)
+                press_locked(view_.hits()[locked]);
         }
         apply_drive(rt, ev, dt);
     }
@@ -220,6 +222,13 @@ class App {
     void back_action() {
         int i = back_button(view_.hits());
         if (i >= 0) press_hit(view_.hits()[i]);
+    }
+
+    // A click on a button that is shown but locked: the button says why, if it can.
+    void press_locked(const UiHit& hit) {
+        Object* o = hit.object;
+        if (!o || o->destroyed() || !o->active()) return;
+        if (auto* b = o->get<Button>()) b->press_locked();
     }
 
     bool press_hit(const UiHit& hit) {
@@ -427,12 +436,13 @@ class App {
     }
 
     // `expect layout`: the frame as it would be drawn now has every pressable button and
-    // control inside the window and under no other visible UI element.
+    // control, every text and every readout inside the window and under no other visible UI
+    // element or banner.
     void expect_layout(Runner& runner) {
         int w = 0, h = 0;
         window_.size(&w, &h);
         view_.build(runner.runtime(), w, h, held());
-        auto covers = view_.covered_buttons();
+        auto covers = view_.covered_items();
         if (covers.empty()) return;
         throw ScriptFailure(1, "found " + describe(covers.front(), w, h));
     }
@@ -442,10 +452,10 @@ class App {
             auto i = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
             return "(" + i(r.x) + ", " + i(r.y) + ", " + i(r.w) + "x" + i(r.h) + ")";
         };
-        std::string what = c.button->path() + " " + box(c.rect);
-        if (!c.by)
-            return what + " outside the " + std::to_string(w) + "x" + std::to_string(h) + " window";
-        return what + " covered by " + c.by->path() + " " + box(c.other);
+        std::string what = c.item->path() + " " + box(c.rect);
+        if (c.by) return what + " covered by " + c.by->path() + " " + box(c.other);
+        if (c.ad) return what + " covered by the ads SDK's " + *c.ad + " " + box(c.other);
+        return what + " outside the " + std::to_string(w) + "x" + std::to_string(h) + " window";
     }
 
     // `window size W H`: the window is resized as a person dragging its border would, and the

@@ -32,7 +32,8 @@ gfx::PixelRect place(ads::AdPosition p, float bw, float bh, int w, int h) {
 
 // Stable identities for the stand-ins' buttons across frames.
 const std::string kCloseName = "AdClose", kAcceptName = "ConsentAccept",
-                  kConsentCloseName = "ConsentClose", kAdPanelName = "AdScreen";
+                  kConsentCloseName = "ConsentClose", kAdPanelName = "AdScreen",
+                  kBannerName = "banner";
 
 }  // namespace
 
@@ -54,9 +55,11 @@ void SceneView::emit_ads(Runtime& rt, int w, int h) {
         hit.ad_action = a;
         hits_.push_back(hit);
     };
+    ad_covers_.clear();
     auto panel = [&](gfx::PixelRect r) {
         hits_.push_back({&kAdPanelName, nullptr, &kAdPanelName, UiHit::Kind::Panel,
                          DriveControl::None, false, r});
+        ad_covers_.push_back({r, true, &kAdPanelName});
     };
     const gfx::PixelRect window{0, 0, static_cast<float>(w), static_cast<float>(h)};
 
@@ -65,6 +68,7 @@ void SceneView::emit_ads(Runtime& rt, int w, int h) {
         gfx::PixelRect r = place(b.position, b.size.width * scale, b.size.height * scale, w, h);
         item(r, kBannerFill, "Test ad  " + b.unit, b.size.height >= 100 ? 22 : 16, kBannerText);
         panel(r);  // a banner takes the press, as a real one opens its ad
+        ad_covers_.back() = {r, false, &kBannerName};
     }
 
     if (auto ad = sdk.on_screen()) {

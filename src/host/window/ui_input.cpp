@@ -108,9 +108,8 @@ int PointerInput::handle(const gfx::PointerEvent& e, std::span<const UiHit> hits
             p.x = e.x, p.y = e.y;
             if (p.button) {
                 int hit = hit_test(hits, e.x, e.y);
-                if (hit >= 0 && hits[hit].key == p.button &&
-                    hits[hit].kind == UiHit::Kind::Button && hits[hit].pressable)
-                    pressed = hit;
+                if (hit >= 0 && hits[hit].key == p.button && hits[hit].kind == UiHit::Kind::Button)
+                    (hits[hit].pressable ? pressed : locked_) = hit;
             }
             p = Pointer{};
             if (--down_count_ == 0) went_up_ = true;
@@ -230,11 +229,6 @@ DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit
         d.steer = wanted.steer;
     }
     return d;
-}
-
-std::string speed_text(float metres_per_second) {
-    long kmh = std::lround(std::fabs(metres_per_second) * 3.6f);
-    return std::to_string(kmh) + " km/h";
 }
 
 DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool gyro, float tilt) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/window/scene_view.h"
@@ -50,6 +51,9 @@ class PointerInput {
     // One pointer event against the current hits. Returns the index in `hits` of a button
     // clicked by it (pressed and released on the same pressable button), or -1.
     int handle(const gfx::PointerEvent& e, std::span<const UiHit> hits);
+    // The button last clicked while it could not be pressed (shown, not interactable), once:
+    // its index in the hits of that click, or -1.
+    int take_locked_click() { return std::exchange(locked_, -1); }
 
     // The controls held now: gas, brake, left / right arrows and the dragged wheel. A control
     // that is no longer shown lets go.
@@ -82,6 +86,7 @@ class PointerInput {
     int down_count_ = 0;
     bool went_down_ = false, went_up_ = false;
     float mouse_x_ = 0;
+    int locked_ = -1;
 };
 
 // Keys and pads work the on-screen controls: what `wanted` asks for (throttle, steer, brake from
@@ -91,9 +96,6 @@ class PointerInput {
 // control shows. The keys of the controls worked are appended to `worked` (drawn held).
 DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
                                  float tilt, std::vector<const void*>* worked = nullptr);
-
-// The speed readout: whole km/h from metres per second.
-std::string speed_text(float metres_per_second);
 
 // Combines the sources of driving input into the vehicle kit's input: keys or pad (throttle
 // and steer -1..1), the on-screen controls, and in Gyro mode the tilt (which replaces steering

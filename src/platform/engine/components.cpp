@@ -198,7 +198,9 @@ std::string FieldTraits<ButtonBinding>::show(const ButtonBinding& v) {
 }
 
 void Button::describe(ClassBuilder<Button>& b) {
-    b.field("interactable", &Button::interactable_).field("onClick", &Button::onClick);
+    b.field("interactable", &Button::interactable_)
+        .field("onClick", &Button::onClick)
+        .field("onLockedClick", &Button::onLockedClick);
 }
 
 void Button::set_interactable(bool on) {
@@ -231,6 +233,11 @@ void run_bindings(Runtime& rt, List<ButtonBinding>& bindings, const std::string&
 
 void Button::press() {
     run_bindings(runtime(), onClick, "button " + object().local_path());
+}
+
+void Button::press_locked() {
+    if (interactable_) return;  // an open button's press is a press
+    run_bindings(runtime(), onLockedClick, "button " + object().local_path());
 }
 
 // ---- ZoneEvent ---------------------------------------------------------------------------

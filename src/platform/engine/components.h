@@ -111,7 +111,11 @@ class Button : public Cloneable<Button> {
     bool can_press() const;
     // Runs the bindings; each failing binding logs an error and the next still runs.
     void press();
+    // A press on the button while it is shown but not interactable (a locked level): runs
+    // `onLockedClick` the same way, so the screen can say why nothing happened.
+    void press_locked();
     List<ButtonBinding> onClick;
+    List<ButtonBinding> onLockedClick;
     bool interactable_ = true;
 };
 

@@ -609,8 +609,10 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                 if (!is_float(v) || v.as_number() <= 0)
                     out.push_back("ui: \"fill_seconds\" must be a number above 0");
             } else if (k == "hud") {
-                if (!v.is_string() || v.as_string() != "speed")
-                    out.push_back("ui: \"hud\" must be speed");
+                static const std::set<std::string, std::less<>> readouts = {
+                    "speed", "reverse", "objective", "route"};
+                if (!v.is_string() || !readouts.count(v.as_string()))
+                    out.push_back("ui: \"hud\" must be speed, reverse, objective or route");
             } else if (k == "align") {
                 if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
                                        v.as_string() != "right"))

@@ -28,6 +28,16 @@ ControlMode control_mode(Runtime& rt) {
     return rt.global<KitState>().mode;
 }
 
+void announce(Runtime& rt, std::string text) {
+    Announcement& a = rt.global<KitState>().announced;
+    ++a.seq;
+    a.text = std::move(text);
+}
+
+const Announcement& last_announcement(Runtime& rt) {
+    return rt.global<KitState>().announced;
+}
+
 // ---- VehicleController -------------------------------------------------------------------
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {
@@ -65,6 +75,11 @@ Route* active_route(Runtime& rt) {
         if (o->active() && !o->destroyed())
             if (auto* r = o->get<Route>()) return r;
     return nullptr;
+}
+
+float VehicleController::ground_speed() const {
+    auto* body = object().get<RigidBody>();
+    return body ? dot(body->velocity, object().forward()) : 0.0f;
 }
 
 float VehicleController::lock_at(float speed) const {
@@ -178,6 +193,7 @@ void VehicleController::recover() {
     o.set_rotation(Quat::yaw(yaw));
     steer_angle_ = 0;
     upset_time_ = 0;
+    announce(rt, "Truck reset");
 }
 
 // ---- ChaseCamera -------------------------------------------------------------------------
@@ -254,7 +270,37 @@ void WaypointMover::update() {
 }
 
 void Route::describe(ClassBuilder<Route>& b) {
-    b.field("points", &Route::points, kPoint).field("radius", &Route::radius, kRadius);
+    b.field("points", &Route::points, kPoint)
+        .field("radius", &Route::radius, kRadius)
+        .field("objective", &Route::objective)
+        .field("finishBefore", &Route::finish_before, kFinishBefore);
+}
+
+RouteProgress route_progress(const Route& r, Vec3 at, float reached) {
+    const auto& pts = r.points.items();
+    RouteProgress p;
+    if (pts.empty()) return p;
+    auto flat = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    if (pts.size() == 1) {
+        p.to_end = flat(at, pts[0]);
+        return p;
+    }
+    // The nearest leg, and how far along it the position lies.
+    float best = 1e30f, along = 0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        Vec3 a = pts[i], d = pts[i + 1] - a;
+        float len2 = d.x * d.x + d.z * d.z;
+        float t = len2 > 0
+                      ? std::clamp(((at.x - a.x) * d.x + (at.z - a.z) * d.z) / len2, 0.0f, 1.0f)
+                      : 0.0f;
+        float off = std::hypot(at.x - a.x - d.x * t, at.z - a.z - d.z * t);
+        if (off < best) best = off, p.leg = i, along = t;
+    }
+    p.next = p.leg + 1;
+    while (p.next + 1 < pts.size() && flat(at, pts[p.next]) < reached) ++p.next;
+    p.to_end = flat(pts[p.leg], pts[p.leg + 1]) * (1 - along);
+    for (std::size_t i = p.leg + 1; i + 1 < pts.size(); ++i) p.to_end += flat(pts[i], pts[i + 1]);
+    return p;
 }
 
 void register_kit_classes(ClassRegistry& reg) {

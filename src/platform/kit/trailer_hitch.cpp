@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/runtime.h"
+#include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
 
 namespace slog {
@@ -76,6 +77,7 @@ void TrailerHitch::fixed_update() {
     if (upset_time_ >= kRecoverAfter) {
         b->recouple = true;
         upset_time_ = 0;
+        announce(runtime(), "Trailer reset");
     }
 }
 

@@ -18,6 +18,8 @@ void RigidBody::describe(ClassBuilder<RigidBody>& b) {
         .field("wheelBase", &RigidBody::wheel_base, kWheelBase)
         .field("track", &RigidBody::track, kTrack)
         .field("stiffness", &RigidBody::stiffness, kStiffness)
+        .field("grip", &RigidBody::grip, kGrip)
+        .field("rollInfluence", &RigidBody::roll_influence, kRollInfluence)
         .field("hitch", &RigidBody::hitch)
         .field("hitchAt", &RigidBody::hitch_at, kHitchPoint)
         .field("hitchOwn", &RigidBody::hitch_own, kHitchPoint)
@@ -90,6 +92,12 @@ void BoxZone::attach(Runtime& rt) {
 }
 void BoxZone::detach(Runtime& rt) {
     rt.physics().remove(this);
+}
+
+const RigidBody* Physics::towed_by(const Object& tower) const {
+    for (const RigidBody* b : bodies_)
+        if (b && b->hitch.present() && b->hitch.raw() == &tower && b->object().active()) return b;
+    return nullptr;
 }
 
 void Physics::remove(RigidBody* b) {

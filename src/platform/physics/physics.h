@@ -69,6 +69,12 @@ class RigidBody : public Cloneable<RigidBody> {
     static constexpr Range kTrack{0.5, 6, "m"};
     float stiffness = 20;  // suspension spring, per unit of mass
     static constexpr Range kStiffness{5, 200, "1/s²"};
+    float grip = 1;  // the tyres' friction, as a share of a stock tyre's on each surface
+    static constexpr Range kGrip{0.25, 4, ""};
+    // How much of the tyres' side force leans the body over: 1 as a real one (a tall load
+    // tips in a hard turn), the stock 0.1 keeps a truck on its wheels whatever it does.
+    float roll_influence = 0.1f;
+    static constexpr Range kRollInfluence{0, 1, ""};
     VehicleDrive drive;  // written by the driver each step
     // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
     // tows it (its frame). It swings up to `max_swing` degrees either side of straight (at the
@@ -139,6 +145,8 @@ class Physics {
     static void report(Runtime& rt, Object& body, Object& zone,
                        int kind);  // 0 enter 1 stay 2 leave
     std::size_t body_count() const { return bodies_.size(); }
+    // The active body hitched behind `tower` (its trailer), or null.
+    const RigidBody* towed_by(const Object& tower) const;
     // Drops entries removed during a step.
     void compact();
     std::span<RigidBody* const> bodies() const { return bodies_; }
@@ -154,6 +162,8 @@ class Physics {
     bool inside_world(Vec3 p) const;
     // The first hit of a ray from `from` down to `to` against everything solid.
     std::optional<Vec3> ray(Vec3 from, Vec3 to) const;
+    // The same, passing through the bodies of `ignore` (a camera's own truck and trailer).
+    std::optional<Vec3> ray(Vec3 from, Vec3 to, std::span<const Object* const> ignore) const;
     std::span<const std::shared_ptr<const HeightField>> terrains() const;
     // Static colliders (terrains, walls and scenery) in the world now.
     std::size_t static_count() const;

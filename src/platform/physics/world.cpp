@@ -380,8 +380,24 @@ bool Physics::inside_world(Vec3 p) const {
 }
 
 std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
+    return ray(from, to, {});
+}
+
+std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to, std::span<const Object* const> ignore) const {
     if (!world_) return std::nullopt;
-    btCollisionWorld::ClosestRayResultCallback cb(bt(from), bt(to));
+    struct Past : btCollisionWorld::ClosestRayResultCallback {
+        std::vector<const btCollisionObject*> skip;
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (std::find(skip.begin(), skip.end(), o) != skip.end()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(bt(from), bt(to));
+    for (auto& t : world_->twins)
+        if (t->in_world &&
+            std::find(ignore.begin(), ignore.end(), &t->rb->object()) != ignore.end())
+            cb.skip.push_back(t->body.get());
     world_->dw.rayTest(bt(from), bt(to), cb);
     if (!cb.hasHit()) return std::nullopt;
     return sl(cb.m_hitPointWorld);
@@ -516,7 +532,12 @@ void Physics::sync(Runtime& rt) {
 
 namespace {
 
-constexpr float kTyreGrip = 1.1f;  // friction of a tyre on the road
+constexpr float kTyreGrip = 1.1f;  // friction of a stock tyre on the road
+
+// A body's own tyres; nonsense (NaN, below 0) grips like none at all.
+float tyre_grip(const RigidBody& b) {
+    return b.grip > 0 ? b.grip : 0.0f;
+}
 
 std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
     auto t = std::make_unique<Twin>();
@@ -566,8 +587,8 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
         wi.m_wheelsDampingRelaxation = 0.8f * std::sqrt(k);
         wi.m_maxSuspensionTravelCm = t->rest * 100 * 0.8f;
         wi.m_maxSuspensionForce = mass * kGravity * 4;
-        wi.m_frictionSlip = kTyreGrip;
-        wi.m_rollInfluence = 0.1f;
+        wi.m_frictionSlip = kTyreGrip * tyre_grip(b);
+        wi.m_rollInfluence = b.roll_influence > 0 ? std::min(b.roll_influence, 1.0f) : 0.0f;
     }
     return t;
 }
@@ -650,7 +671,7 @@ void Physics::World::drive(Twin& t, float dt) {
             n.normalize();
             btVector3 g = dw.getGravity();
             btVector3 along = g - n * g.dot(n);
-            float limit = kTyreGrip * static_cast<float>(-g.dot(n));
+            float limit = kTyreGrip * tyre_grip(b) * static_cast<float>(-g.dot(n));
             if (along.length() <= limit) t.body->applyCentralForce(-along * std::max(b.mass, 1.0f));
         }
     }
@@ -668,7 +689,7 @@ void Physics::World::drive(Twin& t, float dt) {
                     break;
                 }
         }
-        wi.m_frictionSlip = kTyreGrip * grip;
+        wi.m_frictionSlip = kTyreGrip * tyre_grip(b) * grip;
     }
 }
 

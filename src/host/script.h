@@ -30,6 +30,7 @@ struct Condition {
         Trace,
         NoTrace,
         Layout,  // window only: every pressable button on screen and uncovered
+        Focus,   // window only: the button that holds the keyboard and pad focus
     };
     Kind kind = Kind::Scene;
     std::string target, target2;  // TARGETs, or the scene name / store key
@@ -55,6 +56,12 @@ struct Command {
         Screenshot,
         Key,
         WindowSize,
+        WindowFocus,     // window only: `on` the window has the keyboard focus
+        WindowMinimise,  // window only: `on` minimised (the background), else restored
+        PadButton,       // window only: `target` the button, `on` down
+        PadAxis,         // window only: `target` the axis, `dx` its value
+        Touch,           // window only: finger `arg` down on `target` (`on`), or up
+        Tilt,            // window only: the device's tilt, `dx` degrees (right positive)
         Select,
         Load,
         WaitUntil,

@@ -32,6 +32,10 @@ bool record_mission_completion(Prefs& prefs, int level) {
     return prefs.set_group(sets);
 }
 
+bool reset_progress(Prefs& prefs) {
+    return prefs.clear_except(kKeptByReset);
+}
+
 bool music_on(const Prefs& prefs) {
     return !prefs.has_key(keys::kSound) || prefs.get_int(keys::kSound) != 0;
 }

@@ -27,6 +27,12 @@ std::string parking_level_key(int n);
 // "Vehicle" + i: vehicle i owned.
 std::string vehicle_key(int i);
 
+// What a reset of the progress keeps: the privacy acceptance and the player's choices.
+inline constexpr std::string_view kKeptByReset[] = {keys::kPolicy0, keys::kSound, keys::kMyControl};
+// Clears coins, completed levels and owned vehicles. False when the store failed (it logged it;
+// nothing changed).
+bool reset_progress(Prefs& prefs);
+
 // The balance plus a reward, held at the largest 32-bit value instead of wrapping.
 int add_reward(int balance, int reward);
 

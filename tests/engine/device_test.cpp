@@ -42,6 +42,7 @@ struct FailingStore : Store {
     void set_group(std::span<const std::pair<std::string, int>>) override {
         throw StoreError("disk full");
     }
+    void clear_except(std::span<const std::string_view>) override { throw StoreError("disk full"); }
 };
 
 TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {
@@ -51,8 +52,10 @@ TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {
     EXPECT_FALSE(rt.prefs().set_int("TotalCash", 1500));
     std::pair<std::string, int> group[] = {{"TotalCash", 1500}, {"Level0", 1}};
     EXPECT_FALSE(rt.prefs().set_group(group));
-    EXPECT_FALSE(trace.has("0.000 store "));
-    EXPECT_EQ(trace.grep("error").size(), 2u);
+    const std::string_view keep[] = {"Policy0"};
+    EXPECT_FALSE(rt.prefs().clear_except(keep));
+    EXPECT_FALSE(trace.has("0.000 store"));
+    EXPECT_EQ(trace.grep("error").size(), 3u);
     EXPECT_EQ(rt.prefs().get_int("TotalCash"), 0);
 }
 

@@ -48,6 +48,7 @@ struct CountingStore : Store {
         if (fail) throw StoreError("disk full");
         inner.set_group(s);
     }
+    void clear_except(std::span<const std::string_view> keep) override { inner.clear_except(keep); }
 };
 
 struct Bare {

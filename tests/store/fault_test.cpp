@@ -113,6 +113,31 @@ TEST_F(StoreFaults, AFailedSetKeepsTheOldValue) {
     EXPECT_EQ(s->get_int("a"), 6);
 }
 
+TEST_F(StoreFaults, AFailedClearKeepsEveryKeyAndADoneOneIsOnDisk) {
+    auto s = open();
+    const std::pair<std::string, int> all[] = {{"a", 1}, {"b", 2}, {"c", 3}};
+    const std::string_view keep[] = {"b"};
+    const StoreValues full{{"a", 1}, {"b", 2}, {"c", 3}};
+    s->set_group(all);
+    for (fv::Op op : {fv::Op::Write, fv::Op::Sync}) {
+        int failures = walk(
+            op, fv::Fault::IoError, [&] { s->clear_except(keep); },
+            [&](int n) {
+                SCOPED_TRACE(n);
+                EXPECT_EQ(s->get_int("a"), 1);
+                StoreValues disk = on_disk();
+                // As for a group: a failed sync may leave the whole clear in the log, never part.
+                EXPECT_TRUE(disk == full || (op == fv::Op::Sync && disk == StoreValues{{"b", 2}}));
+                s->set_group(all);
+            });
+        EXPECT_GT(failures, 0);
+        EXPECT_EQ(on_disk(), (StoreValues{{"b", 2}}));
+        EXPECT_FALSE(s->has_key("a"));
+        s->set_group(all);
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(StoreFaults, AnOpenThatFailsRefusesWithoutMovingOrChangingTheFile) {
     {
         auto s = open();

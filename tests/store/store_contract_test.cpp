@@ -82,5 +82,23 @@ TYPED_TEST(StoreContract, GroupLandsWholeAndLastDuplicateWins) {
     EXPECT_EQ(s.get_int("coins"), 40);
 }
 
+TYPED_TEST(StoreContract, ClearExceptKeepsOnlyTheNamedKeys) {
+    Store& s = *this->store;
+    for (const char* k : {"Policy0", "Sound", "TotalCash", "Level3", "Sound2", "sound"})
+        s.set_int(k, 7);
+    s.set_int("Sound", 0);  // a kept key keeps its value, zero included
+    const std::string_view keep[] = {"Policy0", "Sound", "MyControl"};
+    s.clear_except(keep);
+    EXPECT_EQ(s.get_int("Policy0"), 7);
+    EXPECT_TRUE(s.has_key("Sound"));
+    EXPECT_FALSE(s.has_key("MyControl"));  // kept only if it was there
+    for (const char* gone : {"TotalCash", "Level3", "Sound2", "sound"})
+        EXPECT_FALSE(s.has_key(gone)) << gone;
+    s.clear_except({});
+    EXPECT_FALSE(s.has_key("Policy0"));
+    s.set_int("TotalCash", 1);  // the store goes on working
+    EXPECT_EQ(s.get_int("TotalCash"), 1);
+}
+
 }  // namespace
 }  // namespace slog::test

@@ -1,5 +1,7 @@
 #include "platform/store/store.h"
 
+#include <algorithm>
+
 namespace slog {
 
 int MemoryStore::get_int(std::string_view key) const {
@@ -20,6 +22,12 @@ void MemoryStore::set_int(std::string_view key, int value) {
 
 void MemoryStore::set_group(std::span<const std::pair<std::string, int>> sets) {
     for (const auto& [key, value] : sets) values_.insert_or_assign(key, value);
+}
+
+void MemoryStore::clear_except(std::span<const std::string_view> keep) {
+    std::erase_if(values_, [&](const auto& kv) {
+        return std::find(keep.begin(), keep.end(), kv.first) == keep.end();
+    });
 }
 
 }  // namespace slog

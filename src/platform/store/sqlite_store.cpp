@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -268,6 +269,40 @@ void SqliteStore::set_int(std::string_view key, int value) {
 
 void SqliteStore::set_group(std::span<const std::pair<std::string, int>> sets) {
     commit(sets);
+}
+
+void SqliteStore::clear_except(std::span<const std::string_view> keep) {
+    std::string sql = "DELETE FROM ints WHERE key NOT IN (";
+    for (std::size_t i = 0; i < keep.size(); ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    std::string error;
+    sqlite3_stmt* del = nullptr;
+    auto run = [&](sqlite3_stmt* s) {
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE && error.empty()) error = sqlite3_errmsg(db_);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    };
+    bool ok = run(begin_);
+    if (ok && sqlite3_prepare_v2(db_, sql.c_str(), -1, &del, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        ok = false;
+    }
+    for (std::size_t i = 0; ok && i < keep.size(); ++i) {
+        const char* bytes = keep[i].data() ? keep[i].data() : "";
+        sqlite3_bind_text(del, static_cast<int>(i + 1), bytes, static_cast<int>(keep[i].size()),
+                          SQLITE_STATIC);
+    }
+    ok = ok && run(del);
+    sqlite3_finalize(del);
+    ok = ok && run(end_);
+    if (!ok) {
+        if (!sqlite3_get_autocommit(db_)) run(rollback_);
+        throw StoreError("store " + quoted(path_) + ": clearing the progress failed: " + error);
+    }
+    std::erase_if(cache_, [&](const auto& kv) {
+        return std::find(keep.begin(), keep.end(), kv.first) == keep.end();
+    });
 }
 
 // The cache changes only after COMMIT returned, so it never shows a value the disk lacks.

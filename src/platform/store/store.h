@@ -30,6 +30,9 @@ class Store {
     virtual void set_int(std::string_view key, int value) = 0;
     // All land or none (a purchase writes two keys). A key given twice takes its last value.
     virtual void set_group(std::span<const std::pair<std::string, int>> sets) = 0;
+    // Removes every key but those in `keep`, all at once; durable when it returns, like a
+    // write. Throws StoreError on failure, leaving every key as it was.
+    virtual void clear_except(std::span<const std::string_view> keep) = 0;
 };
 
 using StoreValues = std::map<std::string, int, std::less<>>;
@@ -41,6 +44,7 @@ class MemoryStore final : public Store {
     bool has_key(std::string_view key) const override;
     void set_int(std::string_view key, int value) override;
     void set_group(std::span<const std::pair<std::string, int>> sets) override;
+    void clear_except(std::span<const std::string_view> keep) override;
 
   private:
     StoreValues values_;
@@ -65,6 +69,7 @@ class SqliteStore final : public Store {
     bool has_key(std::string_view key) const override;
     void set_int(std::string_view key, int value) override;
     void set_group(std::span<const std::pair<std::string, int>> sets) override;
+    void clear_except(std::span<const std::string_view> keep) override;
 
     const std::filesystem::path& path() const { return path_; }
 

@@ -3,10 +3,37 @@
 #include "host/autopilot.h"
 #include "host/window/scene_view_parts.h"
 #include "host/window/ui_input.h"
+#include "progress/keys.h"
 
 namespace slog {
 
 using namespace sv;
+
+namespace {
+
+constexpr gfx::Rgba kSelectedFrame{0.93f, 0.97f, 0.9f, 1};
+
+void outline(std::vector<gfx::UiItem>& items, std::size_t* n, const gfx::PixelRect& r,
+             gfx::Rgba color, float width) {
+    const gfx::PixelRect sides[] = {{r.x - width, r.y - width, r.w + 2 * width, width},
+                                    {r.x - width, r.y + r.h, r.w + 2 * width, width},
+                                    {r.x - width, r.y, width, r.h},
+                                    {r.x + r.w, r.y, width, r.h}};
+    for (const gfx::PixelRect& side : sides) {
+        if (*n == items.size()) items.emplace_back();
+        gfx::UiItem& it = items[(*n)++];
+        it = gfx::UiItem{};
+        it.rect = side;
+        it.color = color;
+    }
+}
+
+}  // namespace
+
+void SceneView::add_outline(const gfx::PixelRect& r, gfx::Rgba color, float width) {
+    std::size_t n = frame_.ui.size();
+    outline(frame_.ui, &n, r, color, width);
+}
 
 void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held) {
     hits_.clear();
@@ -18,6 +45,9 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
     const float scale = gfx::ui_scale(w, h);
     const gfx::PixelRect window{0, 0, static_cast<float>(w), static_cast<float>(h)};
     const int mode = static_cast<int>(control_mode(rt));
+    const int music = music_on(rt.prefs()) ? 1 : 0;
+    const int chosen =
+        static_cast<int>(control_mode_from_key(rt.prefs().get_int(keys::kMyControl)));
     std::size_t n = 0;
     auto& items = frame_.ui;
     for (std::size_t i = 0; i < ui_.size(); ++i) {
@@ -44,7 +74,7 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         const std::size_t hit = hits_.size();
         if (u.button) {
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Button, DriveControl::None,
-                             u.button->can_press(), rect, UiHit::AdAction::None, panel});
+                             u.button->can_press(), rect, UiHit::AdAction::None, panel, u.host});
         } else if (u.control != DriveControl::None) {
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Control, u.control, false,
                              rect, UiHit::AdAction::None, panel});
@@ -56,12 +86,19 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         ui_panel_[i] = panel;
         if (hits_.size() > hit) ui_hit_[i] = static_cast<int>(hit);
 
-        if (u.speed) {
+        const std::string* text = u.text ? &u.text->text() : nullptr;
+        if (u.hud == UiEntry::Hud::Speed) {
             Object* v = find_player_vehicle(rt);
             auto* vc = v ? v->get<VehicleController>() : nullptr;
             speed_text_ = speed_text(vc ? vc->speed() : 0);
+            text = &speed_text_;
+        } else if (u.hud == UiEntry::Hud::Volume) {
+            host_text_ = std::to_string(host_shown_.volume) + "%";
+            text = &host_text_;
+        } else if (u.hud == UiEntry::Hud::Fullscreen) {
+            host_text_ = host_shown_.fullscreen ? "ON" : "OFF";
+            text = &host_text_;
         }
-        const std::string* text = u.speed ? &speed_text_ : u.text ? &u.text->text() : nullptr;
         const bool has_text = text && !text->empty();
         if (!u.has_color && u.image.empty() && !has_text) continue;
         ui_drawn_[i] = 1;
@@ -70,6 +107,9 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         it.rect = rect;
         it.color = u.has_color ? u.color : gfx::Rgba{0, 0, 0, 0};
         if (u.shows_mode >= 0 && u.shows_mode == mode) it.color = u.on_color;
+        const bool selected = (u.shows_music >= 0 && u.shows_music == music) ||
+                              (u.shows_control >= 0 && u.shows_control == chosen);
+        if (selected) it.color = u.on_color;
         if (dim)
             it.color = {it.color.r * 0.5f, it.color.g * 0.5f, it.color.b * 0.5f, it.color.a * 0.8f};
         if (is_held)
@@ -87,6 +127,7 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
                             : u.text_color;
         it.align = u.align;
         it.bold = u.text_size >= 40;
+        if (selected) outline(items, &n, rect, kSelectedFrame, std::max(2.0f, 3 * scale));
     }
     items.resize(n);
 }

@@ -120,6 +120,14 @@ inline DriveControl control_of(const std::string* s) {
     return DriveControl::None;
 }
 
+inline HostAction host_action_of(const std::string* s) {
+    if (!s) return HostAction::None;
+    if (*s == "volume-down") return HostAction::VolumeDown;
+    if (*s == "volume-up") return HostAction::VolumeUp;
+    if (*s == "fullscreen") return HostAction::Fullscreen;
+    return HostAction::None;
+}
+
 inline int mode_of(const std::string* s) {
     if (!s) return -1;
     for (ControlMode m : {ControlMode::TouchScreen, ControlMode::SteeringWheel, ControlMode::Gyro})
@@ -178,8 +186,14 @@ struct SceneView::UiEntry {
     int mode = -1;
     UIText* text = nullptr;
     Button* button = nullptr;
-    bool speed = false;   // "hud": "speed": the player vehicle's speed as text
+    // "hud": the player vehicle's speed, or one of the host's own settings, as text.
+    enum class Hud : uint8_t { None, Speed, Volume, Fullscreen };
+    Hud hud = Hud::None;
     int shows_mode = -1;  // "shows_mode": drawn in `on_color` while that input mode is on
+    // "shows_music" (0 off, 1 on), "shows_control" (a mode): drawn in `on_color`, framed, while
+    // the stored "Sound" / "MyControl" holds that choice: the settings' selected buttons.
+    int shows_music = -1, shows_control = -1;
+    HostAction host = HostAction::None;  // "host": the button works a host setting
     gfx::Rgba on_color{0.18f, 0.62f, 0.31f, 1};
     float fill_seconds = 0;  // "fill_seconds": a bar that fills from the left over this time
     double fill_since = -1;  // scaled time it was first shown, -1 while hidden

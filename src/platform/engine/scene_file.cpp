@@ -557,8 +557,16 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                 if (!is_float(v) || v.as_number() <= 0)
                     out.push_back("ui: \"fill_seconds\" must be a number above 0");
             } else if (k == "hud") {
-                if (!v.is_string() || v.as_string() != "speed")
-                    out.push_back("ui: \"hud\" must be speed");
+                if (!v.is_string() || (v.as_string() != "speed" && v.as_string() != "volume" &&
+                                       v.as_string() != "fullscreen"))
+                    out.push_back("ui: \"hud\" must be speed, volume or fullscreen");
+            } else if (k == "host") {
+                if (!v.is_string() ||
+                    (v.as_string() != "volume-down" && v.as_string() != "volume-up" &&
+                     v.as_string() != "fullscreen"))
+                    out.push_back("ui: \"host\" must be volume-down, volume-up or fullscreen");
+            } else if (k == "shows_music") {
+                if (!v.is_bool()) out.push_back("ui: \"shows_music\" must be true or false");
             } else if (k == "align") {
                 if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
                                        v.as_string() != "right"))
@@ -572,7 +580,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back(
                         "ui: \"control\" must be gas, brake, left, right, wheel or "
                         "handbrake");
-            } else if (k == "mode" || k == "shows_mode") {
+            } else if (k == "mode" || k == "shows_mode" || k == "shows_control") {
                 if (!v.is_string() || (v.as_string() != "TouchScreen" &&
                                        v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
                     out.push_back("ui: \"" + k + "\" must be TouchScreen, SteeringWheel or Gyro");

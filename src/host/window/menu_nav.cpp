@@ -53,9 +53,12 @@ int first_in_reading_order(std::span<const UiHit> hits, std::span<const int> but
 int nearest_in_direction(std::span<const UiHit> hits, std::span<const int> buttons, int from,
                          NavDir d) {
     if (from < 0 || from >= static_cast<int>(hits.size())) return -1;
+    const gfx::PixelRect& r = hits[from].rect;
     const Centre c = centre(hits[from]);
+    const bool across = d == NavDir::Left || d == NavDir::Right;
     int best = -1;
     float best_d = 0;
+    bool best_in_line = false;
     for (int i : buttons) {
         if (i == from) continue;
         Centre o = centre(hits[i]);
@@ -65,10 +68,18 @@ int nearest_in_direction(std::span<const UiHit> hits, std::span<const int> butto
         bool ahead = (d == NavDir::Right && dx > kEps) || (d == NavDir::Left && dx < -kEps) ||
                      (d == NavDir::Down && dy > kEps) || (d == NavDir::Up && dy < -kEps);
         if (!ahead) continue;
+        // In line: the two rectangles overlap across the direction (the same row for left and
+        // right, the same column for up and down). Those come first, so Right goes along a
+        // row rather than to a nearer button diagonally above it.
+        const gfx::PixelRect& q = hits[i].rect;
+        bool in_line =
+            across ? q.y < r.y + r.h && r.y < q.y + q.h : q.x < r.x + r.w && r.x < q.x + q.w;
         float dist = std::hypot(dx, dy);
-        if (best < 0 || dist < best_d - kEps ||
-            (dist <= best_d + kEps && reads_before(hits[i], hits[best])))
-            best = i, best_d = dist;
+        bool better = best < 0 || (in_line && !best_in_line) ||
+                      (in_line == best_in_line &&
+                       (dist < best_d - kEps ||
+                        (dist <= best_d + kEps && reads_before(hits[i], hits[best]))));
+        if (better) best = i, best_d = dist, best_in_line = in_line;
     }
     return best;
 }

@@ -2,8 +2,8 @@
 // Menus by keyboard and pad, on plain data (the hit rectangles of the last laid out frame), so the
 // desktop window and the browser page share it: a focus moves between the pressable buttons of
 // the top-most screen or panel, opening on the first in reading order and moving to the nearest
-// in the pressed direction by the rectangles' centres, without wrapping. While driving controls
-// show, the arrows drive instead and there is no focus.
+// in the pressed direction by the rectangles' centres (in line first), without wrapping. While
+// driving controls show, the arrows drive instead and there is no focus.
 #include <memory>
 #include <span>
 #include <vector>
@@ -28,7 +28,9 @@ std::vector<int> layer_buttons(std::span<const UiHit> hits, const void* layer);
 int first_in_reading_order(std::span<const UiHit> hits, std::span<const int> buttons);
 
 // The nearest of `buttons` whose centre lies in direction `d` from hits[from]'s centre, by the
-// distance between centres (ties go to the earlier in reading order). -1 when none lies that way.
+// distance between centres; buttons in line with it (overlapping it across the direction: its
+// row for left and right, its column for up and down) before the rest, ties to the earlier in
+// reading order. -1 when none lies that way.
 int nearest_in_direction(std::span<const UiHit> hits, std::span<const int> buttons, int from,
                          NavDir d);
 

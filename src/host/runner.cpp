@@ -325,6 +325,7 @@ void Runner::execute(const Command& c) {
             break;
         }
         case Op::Autopilot: {
+            if (c.on) fail(2, "autopilot by the pad needs the window (--window)");
             Autopilot ap;
             bool driving = ap.step(rt);  // sets the input of the first frame
             if (!driving && ap.state() != Autopilot::State::Arrived)

@@ -274,6 +274,7 @@ Command parse_command(std::string_view text, int line) {
     } else if (cmd == "autopilot") {
         c.op = Op::Autopilot;
         c.seconds = p.seconds();
+        if (!p.rest().empty()) c.on = p.choice("autopilot input", {"pad"}) == 0;
     } else if (cmd == "pointer") {
         c.op = Op::Pointer;
         c.pointer =

@@ -83,7 +83,7 @@ struct Command {
     double throttle = 0, steer = 0;
     Pointer pointer = Pointer::Down;
     double dx = 0;
-    bool on = false;            // app foreground, network on, key down, sdk fill ok
+    bool on = false;  // app foreground, network on, key down, sdk fill ok, autopilot by the pad
     int width = 0, height = 0;  // window size
     Condition cond;             // expect, wait-until
     // sdk / consent: `target` is the subcommand, `name` its argument (KIND, UNIT, a status),

@@ -102,6 +102,7 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
         {"touch up 1 Canvas/Gas", "unexpected 'Canvas/Gas'"},
         {"touch move 1", "touch action must be up|down"},
         {"tilt", "missing degrees"},
+        {"autopilot 60 keys", "autopilot input must be pad, not 'keys'"},
         {"tilt 91", "degrees must be between -90 and 90"},
         {"expect focus", "missing target"},
     };
@@ -121,10 +122,10 @@ TEST(Script, ReadsTheWindowsOwnCommands) {
     Script s = parse_script(
         "window focus off\nwindow minimise\nwindow restore\npad down dpup\n"
         "pad axis righttrigger -0.25\ntouch down 10 Canvas/UI101/Gas\ntouch up 3\ntilt -12.5\n"
-        "expect focus Canvas/MainPanel/PlayBtn\n");
+        "expect focus Canvas/MainPanel/PlayBtn\nautopilot 30 pad\n");
     using Op = Command::Op;
     const auto& c = s.commands;
-    ASSERT_EQ(c.size(), 9u);
+    ASSERT_EQ(c.size(), 10u);
     EXPECT_EQ(c[0].op, Op::WindowFocus);
     EXPECT_FALSE(c[0].on);
     EXPECT_EQ(c[1].op, Op::WindowMinimise);
@@ -146,6 +147,8 @@ TEST(Script, ReadsTheWindowsOwnCommands) {
     EXPECT_EQ(c[7].dx, -12.5);
     EXPECT_EQ(c[8].cond.kind, Condition::Kind::Focus);
     EXPECT_EQ(c[8].cond.target, "Canvas/MainPanel/PlayBtn");
+    EXPECT_EQ(c[9].op, Op::Autopilot);
+    EXPECT_TRUE(c[9].on);
 }
 
 }  // namespace

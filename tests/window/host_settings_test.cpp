@@ -72,6 +72,17 @@ TEST(HostSettings, ReadWhatIsWrittenAndReportEachBadLineByPlace) {
     EXPECT_EQ(f.settings.height, 720);
 }
 
+TEST(HostSettings, TheVolumeStepsByTenAndStaysInRange) {
+    struct Case {
+        int from;
+        bool up;
+        int to;
+    } cases[] = {{100, false, 90}, {100, true, 100}, {0, false, 0},   {0, true, 10},
+                 {55, true, 60},   {55, false, 50},  {50, false, 40}, {5, false, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(step_volume(c.from, c.up), c.to) << c.from << (c.up ? " up" : " down");
+}
+
 TEST(HostSettings, AFileThatHadBadLinesIsKeptBesideTheNewOne) {
     fs::path dir = fs::temp_directory_path() / ("slog-host-settings-" + std::to_string(getpid()));
     fs::remove_all(dir);

@@ -111,15 +111,10 @@ void App::present() {
 void App::host_setting(HostAction action) {
     switch (action) {
         case HostAction::VolumeDown:
-        case HostAction::VolumeUp: {
-            int step = action == HostAction::VolumeUp ? kVolumeStep : -kVolumeStep;
-            // Back onto the steps from a value typed into the file by hand.
-            int v = (settings_.volume + step) / kVolumeStep * kVolumeStep;
-            if (step < 0 && settings_.volume % kVolumeStep) v += kVolumeStep;
-            settings_.volume = std::clamp(v, 0, 100);
+        case HostAction::VolumeUp:
+            settings_.volume = step_volume(settings_.volume, action == HostAction::VolumeUp);
             apply_settings();
             break;
-        }
         case HostAction::Fullscreen:
             window_.set_fullscreen(!window_.fullscreen());
             settings_.fullscreen = window_.fullscreen();

@@ -100,6 +100,7 @@ class App : public SessionPort {
     void resize(Runner& runner, int w, int h);
     bool settle_size(int w, int h);
     void autopilot_by_keys(Runner& runner, double seconds);
+    void autopilot_by_pad(Runner& runner, double seconds);
     gfx::PixelRect on_screen_rect(Runner& runner, const std::string& target, const char* what);
 
     gfx::Window& window_;

@@ -3,6 +3,7 @@
 // focus and minimising), then through the same Session as a person's input.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/autopilot.h"
@@ -94,7 +95,10 @@ bool App::intercept(Runner& runner, const Command& c) {
             tilt(runner, c);
             return true;
         case Op::Autopilot:
-            autopilot_by_keys(runner, c.seconds);
+            if (c.on)
+                autopilot_by_pad(runner, c.seconds);
+            else
+                autopilot_by_keys(runner, c.seconds);
             return true;
         default:
             return false;
@@ -364,6 +368,66 @@ bool App::settle_size(int w, int h) {
         SDL_Delay(10);
     }
     return false;
+}
+
+// `autopilot S pad`: what the route autopilot wants becomes the pad's stick, triggers and X
+// (the brake), reported by the virtual pad through SDL's controller events, as a player's thumbs
+// would move them; the pad's dead zones apply as they do to a player's.
+void App::autopilot_by_pad(Runner& runner, double seconds) {
+    Runtime& rt = runner.runtime();
+    Autopilot ap;
+    struct Hands {
+        float stick = 0, gas = 0, reverse = 0;
+        bool brake = false;
+    } held;
+    std::string err;
+    auto move = [&](const Hands& h, bool all) {
+        bool ok = true;
+        if (all || h.stick != held.stick)
+            ok = ok && window_.set_virtual_pad_axis("leftx", h.stick, &err);
+        if (all || h.gas != held.gas)
+            ok = ok && window_.set_virtual_pad_axis("righttrigger", h.gas, &err);
+        if (all || h.reverse != held.reverse)
+            ok = ok && window_.set_virtual_pad_axis("lefttrigger", h.reverse, &err);
+        if (all || h.brake != held.brake)
+            ok = ok && window_.set_virtual_pad_button("x", h.brake, &err);
+        if (!ok) throw ScriptFailure(2, "autopilot: " + err);
+        held = h;
+    };
+    auto wanted = [&](bool* driving) {
+        Input& in = rt.input();
+        *driving = ap.step(runner.runtime());
+        return Hands{std::clamp(in.steer, -1.0f, 1.0f), std::max(0.0f, in.throttle),
+                     std::max(0.0f, -in.throttle), in.brake};
+    };
+    bool driving = false;
+    Hands want = wanted(&driving);
+    if (!driving && ap.state() != Autopilot::State::Arrived)
+        throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
+                                   ? "no active player vehicle to drive"
+                                   : "the active scene has no active Route");
+    move(want, true);
+    int64_t last = runner.clock_us();
+    bool fresh = true;
+    runner.run_for(std::llround(seconds * 1e6), [&] {
+        if (!fresh) want = wanted(&driving);
+        fresh = false;
+        if (!driving) return false;
+        move(want, false);
+        gfx::InputEvents ev = window_.poll();
+        int64_t now = runner.clock_us();
+        session_.apply_drive(runner.runtime(), ev, (now - last) * 1e-6f);
+        last = now;
+        return true;
+    });
+    // At the route's end the truck is held on the brake, as the headless autopilot leaves it.
+    Hands end;
+    end.brake = ap.state() == Autopilot::State::Arrived;
+    move(end, false);
+    gfx::InputEvents ev = window_.poll();
+    session_.apply_drive(runner.runtime(), ev, 0);
+    script_pad_ = end.brake;
+    keys_at_ = runner.clock_us();
 }
 
 // The route autopilot in the window: what it wants becomes arrow keys (and Space) held and

@@ -1,5 +1,6 @@
 #include "host/window/host_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,12 @@ fs::path host_settings_path() {
     else
         return {};
     return base / "slogmire" / "window.conf";
+}
+
+int step_volume(int volume, bool up) {
+    int below = volume / kVolumeStep * kVolumeStep;
+    int v = up ? below + kVolumeStep : (volume % kVolumeStep ? below : below - kVolumeStep);
+    return std::clamp(v, 0, 100);
 }
 
 HostSettingsFile parse_host_settings(const std::string& text, const std::string& name) {

@@ -19,6 +19,9 @@ struct HostSettings {
 // The master volume moves in steps of this many percent.
 inline constexpr int kVolumeStep = 10;
 inline constexpr int kMinWindow = 320, kMaxWindow = 16384;
+// One press of the volume's - or + (`up`): the next step that way, 0 to 100; a value typed into
+// the file between the steps goes to the step beside it.
+int step_volume(int volume, bool up);
 
 // $XDG_CONFIG_HOME/slogmire/window.conf, else ~/.config/slogmire/window.conf; empty when
 // neither is known (no HOME).

@@ -181,6 +181,23 @@ TEST_F(Input, TheWindowsOwnPushesArriveAsASystemWouldSendThem) {
     }
     EXPECT_FALSE(window_->poll().tilt) << "no report, no reading";
 
+    // Motion with the pointer standing still on the screen (the window appeared under it) is
+    // no use of the mouse; moving it, or a click, is.
+    SDL_Event motion{};
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 30;
+    SDL_PushEvent(&motion);
+    window_->poll();  // wherever the pointer was before, it is at 30 now
+    SDL_PushEvent(&motion);
+    ev = window_->poll();
+    ASSERT_EQ(ev.pointer.size(), 1u);
+    EXPECT_FALSE(ev.pointer_used);
+    motion.motion.x = 31;
+    SDL_PushEvent(&motion);
+    EXPECT_TRUE(window_->poll().pointer_used);
+    window_->push_click(30, 30);
+    EXPECT_TRUE(window_->poll().pointer_used);
+
     int w = 0, h = 0;
     window_->size(&w, &h);
     window_->push_finger(7, true, w * 0.25f, h * 0.5f);

@@ -83,7 +83,7 @@ TEST(MenuNav, MovesToTheNearestCentreThatWayAndNeverWraps) {
         {"Link0", NavDir::Left, "ExitBtn"},  // still to the left, if not in its row
         {"Link0", NavDir::Down, "-"},
         {"ExitBtn", NavDir::Up, "-"},
-        {"ExitBtn", NavDir::Down, "Link0"},
+        {"ExitBtn", NavDir::Down, "SettingsBtn"},  // wholly nearer than Link0 in its column
         {"PlayBtn", NavDir::Up, "ExitBtn"},
         {"PlayBtn", NavDir::Left, "SettingsBtn"},  // nearer than Exit, though lower
     };

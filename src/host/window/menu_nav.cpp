@@ -56,30 +56,68 @@ int nearest_in_direction(std::span<const UiHit> hits, std::span<const int> butto
     const gfx::PixelRect& r = hits[from].rect;
     const Centre c = centre(hits[from]);
     const bool across = d == NavDir::Left || d == NavDir::Right;
+    constexpr float kEps = 0.5f;
+    // In line: the two rectangles overlap across the direction (its row for left and right, its
+    // column for up and down).
+    auto in_line = [&](const gfx::PixelRect& q) {
+        return across ? q.y < r.y + r.h && r.y < q.y + q.h : q.x < r.x + r.w && r.x < q.x + q.w;
+    };
+    // How far along the direction a rectangle's near and far edges lie.
+    auto near_edge = [&](const gfx::PixelRect& q) {
+        switch (d) {
+            case NavDir::Right:
+                return q.x - (r.x + r.w);
+            case NavDir::Left:
+                return r.x - (q.x + q.w);
+            case NavDir::Down:
+                return q.y - (r.y + r.h);
+            case NavDir::Up:
+                return r.y - (q.y + q.h);
+        }
+        return 0.0f;
+    };
+    auto far_edge = [&](const gfx::PixelRect& q) {
+        switch (d) {
+            case NavDir::Right:
+                return q.x + q.w - (r.x + r.w);
+            case NavDir::Left:
+                return r.x - q.x;
+            case NavDir::Down:
+                return q.y + q.h - (r.y + r.h);
+            case NavDir::Up:
+                return r.y - q.y;
+        }
+        return 0.0f;
+    };
+    auto dist = [&](int i) {
+        Centre o = centre(hits[i]);
+        return std::hypot(o.x - c.x, o.y - c.y);
+    };
+    // A button in line beats one that is not: across always (Right goes along the row, not up
+    // to a nearer button diagonally above), up and down unless the other lies wholly nearer.
+    auto beats = [&](int a, int b) {
+        const gfx::PixelRect &qa = hits[a].rect, &qb = hits[b].rect;
+        bool la = in_line(qa), lb = in_line(qb);
+        if (la != lb) {
+            const gfx::PixelRect& line = la ? qa : qb;
+            const gfx::PixelRect& other = la ? qb : qa;
+            bool line_wins = across || near_edge(line) < far_edge(other);
+            return la == line_wins;
+        }
+        float da = dist(a), db = dist(b);
+        if (da < db - kEps) return true;
+        if (da > db + kEps) return false;
+        return reads_before(hits[a], hits[b]);
+    };
     int best = -1;
-    float best_d = 0;
-    bool best_in_line = false;
     for (int i : buttons) {
         if (i == from) continue;
         Centre o = centre(hits[i]);
         float dx = o.x - c.x, dy = o.y - c.y;
         // Strictly that way: a button level with this one is neither above nor below it.
-        constexpr float kEps = 0.5f;
         bool ahead = (d == NavDir::Right && dx > kEps) || (d == NavDir::Left && dx < -kEps) ||
                      (d == NavDir::Down && dy > kEps) || (d == NavDir::Up && dy < -kEps);
-        if (!ahead) continue;
-        // In line: the two rectangles overlap across the direction (the same row for left and
-        // right, the same column for up and down). Those come first, so Right goes along a
-        // row rather than to a nearer button diagonally above it.
-        const gfx::PixelRect& q = hits[i].rect;
-        bool in_line =
-            across ? q.y < r.y + r.h && r.y < q.y + q.h : q.x < r.x + r.w && r.x < q.x + q.w;
-        float dist = std::hypot(dx, dy);
-        bool better = best < 0 || (in_line && !best_in_line) ||
-                      (in_line == best_in_line &&
-                       (dist < best_d - kEps ||
-                        (dist <= best_d + kEps && reads_before(hits[i], hits[best]))));
-        if (better) best = i, best_d = dist, best_in_line = in_line;
+        if (ahead && (best < 0 || beats(i, best))) best = i;
     }
     return best;
 }

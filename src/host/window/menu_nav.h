@@ -28,9 +28,10 @@ std::vector<int> layer_buttons(std::span<const UiHit> hits, const void* layer);
 int first_in_reading_order(std::span<const UiHit> hits, std::span<const int> buttons);
 
 // The nearest of `buttons` whose centre lies in direction `d` from hits[from]'s centre, by the
-// distance between centres; buttons in line with it (overlapping it across the direction: its
-// row for left and right, its column for up and down) before the rest, ties to the earlier in
-// reading order. -1 when none lies that way.
+// distance between centres, ties to the earlier in reading order. A button in line with it
+// (overlapping it across the direction: its row for left and right, its column for up and down)
+// comes first: for left and right always, for up and down unless the other lies wholly nearer
+// than it. -1 when none lies that way.
 int nearest_in_direction(std::span<const UiHit> hits, std::span<const int> buttons, int from,
                          NavDir d);
 

@@ -189,6 +189,7 @@ bool Window::open(const WindowOptions& o, std::string* err) {
     }
     gles_ = gl::is_gles();
     measure();
+    mouse_seen_ = false;
     // Pads plugged in before start arrive as added events on the first poll.
     return true;
 }
@@ -382,7 +383,17 @@ InputEvents Window::poll() {
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 ev.pointer.push_back(
                     {PointerEvent::Kind::Move, e.motion.x * sx, e.motion.y * sy, 0});
-                ev.pointer_used = true;
+                // The window appearing under the pointer, or moving and resizing around it,
+                // reports motion too: only a pointer moved on the screen is the mouse in use.
+                // The first motion is where the pointer stood; the window's position makes
+                // the rest screen coordinates (the system's own query lags on some servers).
+                {
+                    int wx = 0, wy = 0;
+                    SDL_GetWindowPosition(window_, &wx, &wy);
+                    int gx = wx + e.motion.x, gy = wy + e.motion.y;
+                    if (mouse_seen_ && (gx != mouse_x_ || gy != mouse_y_)) ev.pointer_used = true;
+                    mouse_seen_ = true, mouse_x_ = gx, mouse_y_ = gy;
+                }
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:

@@ -169,6 +169,8 @@ class Window {
     ::_SDL_Joystick* virtual_pad_ = nullptr;
     int virtual_index_ = -1;
     int stick_x_ = 0, stick_y_ = 0;  // the left stick's direction for menus: -1, 0, 1
+    bool mouse_seen_ = false;
+    int mouse_x_ = 0, mouse_y_ = 0;  // the pointer on the screen, as of its last motion
     bool gles_ = false;
     bool owns_video_ = false;
     bool minimised_ = false;

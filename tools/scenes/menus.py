@@ -92,9 +92,10 @@ def build_main_menu():
     exit_panel = Node("ExitPanel", cv, active=False, ui=ui_fill("#000000a0"))
     ebox = Node("Box", exit_panel, ui=ui_at(0.5, 0.5, 0, -60, 560, 300, PANEL))
     label(ebox, "Title", "LEAVE THE GAME?", 0.5, 0, 0, 70, 500, 60, size=40)
-    button(ebox, "YesBtn", "YES", 0.5, 1, -130, -70, 200, 70, [menu_call(menu, "Yes")],
+    # The safe answer first: the keys' focus opens on it.
+    button(ebox, "YesBtn", "YES", 0.5, 1, 130, -70, 200, 70, [menu_call(menu, "Yes")],
            color="#6e3535")
-    button(ebox, "NoBtn", "NO", 0.5, 1, 130, -70, 200, 70,
+    button(ebox, "NoBtn", "NO", 0.5, 1, -130, -70, 200, 70,
            [menu_call(menu, "Na"), menu_call(menu, "HIDEADD")], color="#2f6f3e")
 
     # 3: the privacy policy, the panel a fresh install opens on.
@@ -118,9 +119,9 @@ def build_main_menu():
           size=24, color="#d8dde2")
     label(rbox, "Text2", "Music, controls and the privacy choice stay.", 0.5, 0, 0, 170, 600, 40,
           size=24, color="#d8dde2")
-    button(rbox, "YesBtn", "RESET", 0.5, 1, -130, -60, 220, 70,
+    button(rbox, "YesBtn", "RESET", 0.5, 1, 130, -60, 220, 70,
            [call(resetter, "Yes", cls="ProgressReset")], color="#6e3535")
-    button(rbox, "NoBtn", "KEEP", 0.5, 1, 130, -60, 220, 70,
+    button(rbox, "NoBtn", "KEEP", 0.5, 1, -130, -60, 220, 70,
            [call(resetter, "No", cls="ProgressReset")], color="#2f6f3e")
     resetter.add("ProgressReset", panel=reset)
 

@@ -52,7 +52,7 @@ Game& game() {
             return g;
         }
         HostOptions ho;
-        ho.assets = default_assets_dir();
+        ho.assets = SLOG_ASSETS;
         g->setup = make_host_setup(ho);
         RunnerConfig cfg = g->setup->config;
         cfg.open_store = nullptr;  // a store in memory

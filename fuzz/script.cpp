@@ -41,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner.launch();
     int code = runner.run_script(script);
     if (code < 0 || code > 2) __builtin_trap();
-    if (code != 0 && err.str().rfind("fuzz.txt:", 0) != 0) __builtin_trap();
+    // The failure is the last line; error lines of the game may come before it.
+    if (code != 0) {
+        std::string e = err.str();
+        std::size_t last = e.rfind('\n', e.size() < 2 ? 0 : e.size() - 2);
+        last = last == std::string::npos ? 0 : last + 1;
+        if (e.compare(last, 9, "fuzz.txt:") != 0) __builtin_trap();
+    }
     return 0;
 }

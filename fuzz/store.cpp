@@ -1,10 +1,12 @@
 // Store files: any bytes as the file a store opens. A file it cannot read is set aside
 // byte-identical and an empty store takes its place; a refusal leaves the file untouched; a
-// file it takes keeps working: a write reads back, also after reopening.
+// file it takes keeps working: a write lands and reads back, also after reopening (a failure
+// there is reported with the store's message, not left to abort the run).
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,11 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         if (store->has_key("TotalCash")) __builtin_trap();  // the fresh store is empty
     }
+    // A file the store took must take the run's writes: a refusal now would lose them all.
     int before = store->get_int("TotalCash");
-    store->set_int("fuzz", 7);
-    store.reset();
-    complaints.clear();
-    store = SqliteStore::open(file, note);
+    try {
+        store->set_int("fuzz", 7);
+        store.reset();
+        complaints.clear();
+        store = SqliteStore::open(file, note);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "fuzz store: a store that opened fails: %s\n", e.what());
+        __builtin_trap();
+    }
     if (!complaints.empty() || store->get_int("fuzz") != 7 || store->get_int("TotalCash") != before)
         __builtin_trap();
     return 0;

@@ -1,29 +1,40 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once normally, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), the SDK
-# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only), then
-# each fuzz target for SLOG_FUZZ_SECONDS (default 60; 0 skips them).
+# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only), the
+# web build's tours under node, then each fuzz target for SLOG_FUZZ_SECONDS (default 60; 0
+# skips them).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Unity builds: each library's sources compiled a batch at a time share their headers' cost,
+# which halves the build on two cores; a name clash between two files is a compile error here.
+UNITY="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $UNITY
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $UNITY
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$JOBS" --timeout 900)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_TSAN=ON
 cmake --build build-tsan -j"$JOBS"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" --timeout 300)
+# The web build (WebAssembly, libraries from Debian's source packages cached per machine):
+# every tour under node beside the native run, traces compared; its own checks. SLOG_WEB=0
+# skips it.
+if [ "${SLOG_WEB:-1}" != 0 ]; then
+    JOBS=$JOBS ./tools/web/tours.sh build build-web
+    (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
+fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
     # Only the fuzz targets and the libraries they test; clang for libFuzzer.
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON $UNITY
     cmake --build build-fuzz -j"$JOBS" --target fuzz_all
     if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
-        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings &
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings ads &
         first=$!
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store || { wait $first; exit 1; }
         wait $first

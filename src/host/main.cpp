@@ -1,9 +1,13 @@
-// The `slogmire` binary: the desktop game, its headless runner, `check` and `scene-info`.
+// The `slogmire` binary: the desktop game, its headless runner, `check`, `scene-info` and the
+// progress reset.
+#include <unistd.h>
+
 #include <iostream>
 #include <stdexcept>
 
 #include "host/game_classes.h"
 #include "host/options.h"
+#include "host/save_place.h"
 #include "host/setup.h"
 #include "host/tools.h"
 #include "platform/engine/class_desc.h"
@@ -14,20 +18,26 @@ int main(int argc, char** argv) {
     try {
         o = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::invalid_argument& e) {
-        std::cerr << "slogmire: " << e.what() << "\n" << kUsage;
+        std::cerr << "slogmire: " << e.what() << "\n" << kUsage << "(slogmire --help explains)\n";
         return 2;
     }
     switch (o.mode) {
         case HostOptions::Mode::Help:
-            std::cout << kUsage;
+            std::cout << kHelp;
             return 0;
+        case HostOptions::Mode::Version:
+            std::cout << "slogmire " << kVersion << "\n";
+            return 0;
+        case HostOptions::Mode::ResetProgress:
+            return run_reset_progress(o.store, o.yes, ::isatty(STDIN_FILENO) == 1, std::cin,
+                                      std::cout, std::cerr);
         case HostOptions::Mode::Check:
         case HostOptions::Mode::SceneInfo: {
             ClassRegistry classes;
             register_all_classes(classes);
             if (o.mode == HostOptions::Mode::Check)
-                return run_check(classes, o.scenes_dir(), std::cout);
-            return run_scene_info(classes, o.scenes_dir(), o.scene, std::cout);
+                return run_check(classes, o.scenes_dir(), std::cout, std::cerr);
+            return run_scene_info(classes, o.scenes_dir(), o.scene, std::cout, std::cerr);
         }
         case HostOptions::Mode::Headless:
             return run_headless_host(o);

@@ -27,6 +27,40 @@ std::string quoted(const std::string& s) {
 void Runner::Sink::line(std::string_view text) {
     runner->lines_.emplace_back(text);
     if (runner->cfg_.out) runner->cfg_.out->line(runner->lines_.back());
+    // "T error TEXT"
+    if (auto sp = text.find(' '); sp != std::string_view::npos) {
+        std::string_view event = text.substr(sp + 1);
+        if (event.starts_with("error ")) runner->echo_error(event.substr(6));
+    }
+}
+
+void Runner::echo_error(std::string_view text) {
+    constexpr int kShownInFull = 3;
+    constexpr int64_t kRepeatEveryUs = 60'000'000;
+    // Distinct texts are remembered up to a bound; past it every line is shown, never lost.
+    constexpr std::size_t kRemembered = 4096;
+    const int64_t now = clock_us();
+    auto it = echoed_.find(std::string(text));
+    if (it == echoed_.end()) {
+        if (echoed_.size() < kRemembered) it = echoed_.emplace(std::string(text), Echoed{}).first;
+        *err_ << "slogmire: error: " << text << std::endl;
+        if (it != echoed_.end()) it->second = {1, 0, now};
+        return;
+    }
+    Echoed& e = it->second;
+    if (e.shown < kShownInFull) {
+        *err_ << "slogmire: error: " << text
+              << (++e.shown == kShownInFull ? " (from now on repeats are shown once a minute)" : "")
+              << std::endl;
+        e.last_us = now;
+    } else if (now - e.last_us >= kRepeatEveryUs) {
+        *err_ << "slogmire: error: " << text << " (" << e.held + 1 << " times since last shown)"
+              << std::endl;
+        e.held = 0;
+        e.last_us = now;
+    } else {
+        ++e.held;
+    }
 }
 
 Runner::Runner(RunnerConfig cfg) : cfg_(std::move(cfg)) {
@@ -372,7 +406,14 @@ void Runner::execute(const Command& c) {
             }
             break;
         case Op::Store:
-            rt.prefs().set_int(c.target, *c.arg);
+            // Set-up that did not happen makes every later line meaningless.
+            if (!rt.prefs().set_int(c.target, *c.arg)) {
+                std::string why = "the write failed";
+                if (!lines_.empty())
+                    if (auto at = lines_.back().find(" error "); at != std::string::npos)
+                        why = lines_.back().substr(at + 7);
+                fail(1, why);
+            }
             break;
         case Op::Screenshot:
             fail(2, "screenshot needs the window (--window)");

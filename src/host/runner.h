@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/game_classes.h"
@@ -39,7 +40,7 @@ struct RunnerConfig {
     TraceSink* out = nullptr;  // file or standard output; the runner keeps every line itself
     Host* host = nullptr;      // the window's; headless by default
     GameHooks hooks;
-    std::ostream* err = nullptr;  // script failures; std::cerr by default
+    std::ostream* err = nullptr;  // script failures and error lines; std::cerr by default
     // For the window: runs after every frame (drawing), and sees each command first; returning
     // true means it carried the command out (press by a click, screenshot).
     std::function<void(Runner&)> after_frame;
@@ -103,6 +104,13 @@ class Runner {
         Runner* runner = nullptr;
         void line(std::string_view text) override;
     };
+    // Every `error` line also goes to the error stream, whether or not a trace is written: the
+    // same text up to three times, then once a minute of play with the count held back.
+    void echo_error(std::string_view text);
+    struct Echoed {
+        int shown = 0, held = 0;
+        int64_t last_us = 0;
+    };
     [[noreturn]] void fail(int code, const std::string& what) const;
     void sdk_command(const Command& c);
     void consent_command(const Command& c);
@@ -113,7 +121,7 @@ class Runner {
     void honour_relaunch();
 
     RunnerConfig cfg_;
-    std::ostream* err_;
+    std::ostream* err_;  // script failures and error lines
     bool scripted_ = false;
     int failed_loads_seen_ = 0;
     Sink sink_;
@@ -122,6 +130,7 @@ class Runner {
     std::unique_ptr<Runtime> rt_;
     int64_t earlier_launches_us_ = 0;
     std::vector<std::string> lines_;
+    std::unordered_map<std::string, Echoed> echoed_;
     std::optional<std::pair<ads::AdsWorld, ads::ConsentWorld>> worlds_;  // kept by a relaunch
 };
 

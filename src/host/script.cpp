@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/numbers.h"
+
 namespace slog {
 namespace {
 
@@ -92,7 +94,7 @@ class LineParser {
     double number(const char* what, bool float_range = true) {
         std::string w = word(what);
         double d = 0;
-        auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), d);
+        auto [p, ec] = parse_number(w.data(), w.data() + w.size(), d);
         bool whole = p == w.data() + w.size();
         if (ec == std::errc::result_out_of_range && whole)
             fail(std::string(what) + " '" + w + "' is out of range");

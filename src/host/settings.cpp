@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "host/options.h"
 
 namespace slog {
 namespace {
@@ -29,6 +29,9 @@ constexpr const char* kAdRecordFields[] = {
     "appOpenId",
 };
 constexpr const char* kAdRecords[] = {"production", "second", "test"};
+// The links the menus and the share sheet open.
+constexpr const char* kLinks[] = {"store_details", "sibling_a",  "sibling_b",   "sibling_c",
+                                  "sibling_d",     "maker_page", "privacy_page"};
 constexpr const char* kOrientations[] = {"portrait", "landscape-left", "landscape-right",
                                          "portrait-upside-down"};
 
@@ -88,6 +91,10 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
         if (!v.is_string()) fail("\"" + key + "\" must be a string");
         return v.get<std::string>();
     };
+    // A misspelt key would otherwise be silently ignored and its default used instead.
+    for (auto& [key, v] : doc.items())
+        if (key != "package_id" && key != "store_scheme" && key != "links" && key != "ads")
+            fail("unknown key \"" + key + "\" (package_id, store_scheme, links, ads)");
     if (auto it = doc.find("package_id"); it != doc.end()) {
         base.package_id = text_of(*it, "package_id");
         if (base.package_id.empty()) fail("\"package_id\" must not be empty");
@@ -98,7 +105,18 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
     }
     if (auto it = doc.find("links"); it != doc.end()) {
         if (!it->is_object()) fail("\"links\" must be an object of name: address");
-        for (auto& [key, v] : it->items()) base.links[key] = text_of(v, "links." + key);
+        static const std::string known = [] {
+            std::string names;
+            for (const char* n : kLinks) names += (names.empty() ? "" : ", ") + std::string(n);
+            return names;
+        }();
+        for (auto& [key, v] : it->items()) {
+            const std::string& name = key;  // clang 14 lambdas cannot capture a binding
+            if (std::none_of(std::begin(kLinks), std::end(kLinks),
+                             [&](const char* n) { return name == n; }))
+                fail("unknown key \"links." + key + "\" (" + known + ")");
+            base.links[key] = text_of(v, "links." + key);
+        }
     }
     if (auto it = doc.find("ads"); it != doc.end()) {
         if (!it->is_object()) fail("\"ads\" must be an object");
@@ -163,15 +181,26 @@ Settings parse_settings(const std::string& text, const std::string& where, Setti
             }
         }
     }
+    // What the menus would refuse to open at a press is refused here, where it can be named.
+    for (char ch : base.store_scheme)
+        if (!(std::islower(static_cast<unsigned char>(ch)) ||
+              std::isdigit(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.'))
+            fail("\"store_scheme\" must be a scheme in lower case (letters, digits, + - .), not '" +
+                 base.store_scheme + "'");
+    for (const char* name : kLinks) {
+        const std::string url = base.link(name);
+        if (!base.opens(url))
+            fail("\"links." + std::string(name) + "\" must be an http, https or " +
+                 base.store_scheme + " address without blanks, not '" + url + "'");
+    }
+    // The store page's address ends in the package identifier.
+    if (!base.opens(base.link("store_details") + base.package_id))
+        fail("\"package_id\" must be one word without blanks, not '" + base.package_id + "'");
     return base;
 }
 
 Settings read_settings_file(const std::filesystem::path& file, Settings base) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_settings(text.str(), file.string(), std::move(base));
+    return parse_settings(read_input_file(file), file.string(), std::move(base));
 }
 
 }  // namespace slog

@@ -1,20 +1,10 @@
 #include "host/setup.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "host/settings.h"
 
 namespace slog {
-
-std::shared_ptr<Store> open_store_file(const std::filesystem::path& file,
-                                       std::vector<std::string>& errors) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    auto on_error = [&errors](const std::string& e) { errors.push_back(e); };
-    return std::shared_ptr<Store>(SqliteStore::open(file, on_error));
-}
 
 std::unique_ptr<HostSetup> make_host_setup(const HostOptions& o) {
     auto s = std::make_unique<HostSetup>();
@@ -27,9 +17,9 @@ std::unique_ptr<HostSetup> make_host_setup(const HostOptions& o) {
         c.settings = read_settings_file(*o.settings);
     else if (auto f = o.assets / "settings.json"; std::filesystem::exists(f))
         c.settings = read_settings_file(f);
-    std::filesystem::path store = o.store ? *o.store : default_store_path();
-    c.open_store = [store](std::vector<std::string>& errors) {
-        return open_store_file(store, errors);
+    s->store = std::make_shared<StoreClaim>(o.store);
+    c.open_store = [claim = s->store](std::vector<std::string>& errors) {
+        return claim->open(errors);
     };
     if (o.trace) {
         s->trace = std::make_unique<FileTraceSink>(*o.trace);
@@ -44,12 +34,9 @@ int run_headless_host(const HostOptions& o) {
     Script script;
     try {
         if (o.script) {
-            std::ifstream in(*o.script, std::ios::binary);
-            if (!in) throw std::runtime_error(o.script->string() + ": cannot be read");
-            std::ostringstream text;
-            text << in.rdbuf();
+            std::string text = read_input_file(*o.script);
             try {
-                script = parse_script(text.str(), o.script->filename().string());
+                script = parse_script(text, o.script->filename().string());
             } catch (const ScriptError& e) {
                 // Named as the run-time failures name it: by the script's own name.
                 std::cerr << o.script->filename().string() << ":" << e.line << ": " << e.what()
@@ -58,6 +45,7 @@ int run_headless_host(const HostOptions& o) {
             }
         }
         setup = make_host_setup(o);
+        setup->store->claim(std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "slogmire: " << e.what() << "\n";
         return 2;

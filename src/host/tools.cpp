@@ -9,7 +9,7 @@
 namespace slog {
 
 int run_check(const ClassRegistry& classes, const std::filesystem::path& scenes_dir,
-              std::ostream& out) {
+              std::ostream& out, std::ostream& err) {
     std::vector<std::string> problems;
     std::vector<std::string> order;
     try {
@@ -40,12 +40,12 @@ int run_check(const ClassRegistry& classes, const std::filesystem::path& scenes_
         }
         for (auto& p : check_scene_file(classes, file)) problems.push_back(p);
     }
-    for (auto& p : problems) out << p << "\n";
+    for (auto& p : problems) err << p << "\n";
     if (problems.empty()) {
         out << "check: " << order.size() << " scenes, no problems\n";
         return 0;
     }
-    out << "check: " << problems.size() << (problems.size() == 1 ? " problem" : " problems")
+    err << "check: " << problems.size() << (problems.size() == 1 ? " problem" : " problems")
         << " in " << scenes_dir.string() << "\n";
     return 1;
 }
@@ -70,11 +70,11 @@ void list_object(const Object& o, bool parent_active, std::ostream& out) {
 }  // namespace
 
 int run_scene_info(const ClassRegistry& classes, const std::filesystem::path& scenes_dir,
-                   const std::string& name, std::ostream& out) {
+                   const std::string& name, std::ostream& out, std::ostream& err) {
     auto file = scenes_dir / (name + ".json");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
-        out << "no scene '" << name << "' in " << scenes_dir.string() << "\n";
+        err << "no scene '" << name << "' in " << scenes_dir.string() << "\n";
         return 2;
     }
     int index = -1;
@@ -93,7 +93,7 @@ int run_scene_info(const ClassRegistry& classes, const std::filesystem::path& sc
     try {
         scene = load_scene_file(rt, file, index);
     } catch (const std::exception& e) {
-        out << e.what() << "\n";
+        err << e.what() << "\n";
         return 1;
     }
     out << "scene " << scene->name() << "  build index " << index << "  file " << file.string()

@@ -32,8 +32,12 @@ bool record_mission_completion(Prefs& prefs, int level) {
     return prefs.set_group(sets);
 }
 
+void reset_progress(Store& store) {
+    store.keep_only(kKeptByReset);
+}
+
 bool reset_progress(Prefs& prefs) {
-    return prefs.clear_except(kKeptByReset);
+    return prefs.keep_only(kKeptByReset);
 }
 
 bool music_on(const Prefs& prefs) {

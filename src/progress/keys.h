@@ -9,6 +9,7 @@
 namespace slog {
 
 class Prefs;
+class Store;
 
 namespace keys {
 inline constexpr std::string_view kTotalCash = "TotalCash";
@@ -16,6 +17,9 @@ inline constexpr std::string_view kMyControl = "MyControl";
 inline constexpr std::string_view kSound = "Sound";
 inline constexpr std::string_view kPolicy0 = "Policy0";
 }  // namespace keys
+
+// What a reset of the progress keeps: the privacy acceptance and the player's choices.
+inline constexpr std::string_view kKeptByReset[] = {keys::kPolicy0, keys::kSound, keys::kMyControl};
 
 // What one completed level pays, in coins.
 inline constexpr int kLevelReward = 1500;
@@ -27,12 +31,6 @@ std::string parking_level_key(int n);
 // "Vehicle" + i: vehicle i owned.
 std::string vehicle_key(int i);
 
-// What a reset of the progress keeps: the privacy acceptance and the player's choices.
-inline constexpr std::string_view kKeptByReset[] = {keys::kPolicy0, keys::kSound, keys::kMyControl};
-// Clears coins, completed levels and owned vehicles. False when the store failed (it logged it;
-// nothing changed).
-bool reset_progress(Prefs& prefs);
-
 // The balance plus a reward, held at the largest 32-bit value instead of wrapping.
 int add_reward(int balance, int reward);
 
@@ -40,6 +38,12 @@ int add_reward(int balance, int reward);
 // one store group so neither survives a crash without the other. False when the write failed
 // (nothing changed; the store logged it).
 bool record_mission_completion(Prefs& prefs, int level);
+
+// Clears every key but kKeptByReset (coins, levels, vehicles) at once; throws StoreError,
+// changing nothing, when the store cannot do it.
+void reset_progress(Store& store);
+// The same from the game: traced once durable; false (logged, nothing changed) when it failed.
+bool reset_progress(Prefs& prefs);
 
 // The music switch "Sound": 0 is off; 1, and an absent key (a fresh install), are on.
 bool music_on(const Prefs& prefs);

@@ -42,7 +42,7 @@ struct FailingStore : Store {
     void set_group(std::span<const std::pair<std::string, int>>) override {
         throw StoreError("disk full");
     }
-    void clear_except(std::span<const std::string_view>) override { throw StoreError("disk full"); }
+    void keep_only(std::span<const std::string_view>) override { throw StoreError("disk full"); }
 };
 
 TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {
@@ -53,7 +53,7 @@ TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {
     std::pair<std::string, int> group[] = {{"TotalCash", 1500}, {"Level0", 1}};
     EXPECT_FALSE(rt.prefs().set_group(group));
     const std::string_view keep[] = {"Policy0"};
-    EXPECT_FALSE(rt.prefs().clear_except(keep));
+    EXPECT_FALSE(rt.prefs().keep_only(keep));
     EXPECT_FALSE(trace.has("0.000 store"));
     EXPECT_EQ(trace.grep("error").size(), 3u);
     EXPECT_EQ(rt.prefs().get_int("TotalCash"), 0);

@@ -266,6 +266,50 @@ TEST_F(RunnerTest, TheGameAsksForARelaunchAndGetsItBetweenFramesOrCommands) {
     EXPECT_FALSE(runner->runtime().device().relaunch_requested());
 }
 
+// The trace may go to a file nobody reads, or nowhere: errors reach the error stream as well.
+TEST_F(RunnerTest, ErrorLinesReachTheErrorStreamWithRepeatsHeldBack) {
+    Runner& r = start();  // no trace output configured
+    auto shown = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = err.str().find(text, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) r.runtime().log_error("store write failed");
+    r.runtime().log_error("scene broken");
+    EXPECT_EQ(shown("slogmire: error: store write failed"), 3u) << err.str();
+    EXPECT_EQ(shown("repeats are shown once a minute"), 1u);
+    EXPECT_EQ(shown("slogmire: error: scene broken\n"), 1u);
+    ASSERT_EQ(play("wait 59"), 0);
+    r.runtime().log_error("store write failed");
+    EXPECT_EQ(shown("slogmire: error: store write failed"), 3u);
+    ASSERT_EQ(play("wait 1.5"), 0);
+    r.runtime().log_error("store write failed");
+    EXPECT_EQ(shown("slogmire: error: store write failed (4 times since last shown)\n"), 1u)
+        << err.str();
+    // The trace keeps every one.
+    std::size_t traced_errors = 0;
+    for (auto& l : r.trace_lines()) traced_errors += l.find(" error ") != std::string::npos;
+    EXPECT_EQ(traced_errors, 8u);
+}
+
+// A write the script relies on that did not happen fails the script, at its line.
+TEST_F(RunnerTest, AFailedStoreCommandFailsTheScript) {
+    struct Full : Store {
+        int get_int(std::string_view) const override { return 0; }
+        bool has_key(std::string_view) const override { return false; }
+        void set_int(std::string_view, int) override { throw StoreError("disk full"); }
+        void set_group(std::span<const std::pair<std::string, int>>) override {
+            throw StoreError("disk full");
+        }
+        void keep_only(std::span<const std::string_view>) override {}
+    };
+    store = std::make_shared<Full>();
+    EXPECT_EQ(play("wait 0.1\nstore Coins 7\nexpect store Coins 0"), 1);
+    EXPECT_NE(err.str().find("s.txt:2: store Coins 7: store write of Coins failed: disk full"),
+              std::string::npos)
+        << err.str();
+}
+
 TEST(TraceNumbers, ShortestExactDecimal) {
     struct Case {
         float v;

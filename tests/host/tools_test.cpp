@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "host/demo.h"
@@ -23,29 +27,31 @@ ClassRegistry demo_classes() {
     return reg;
 }
 
-TEST(Check, ListsEveryProblemOfTheBuildOrder) {
+TEST(Check, ListsEveryProblemOfTheBuildOrderOnStandardError) {
     ClassRegistry reg = demo_classes();
-    std::ostringstream out;
-    EXPECT_EQ(run_check(reg, kHere / "broken", out), 1);
-    std::string s = out.str();
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, kHere / "broken", out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    std::string s = err.str();
     EXPECT_NE(s.find("Bad.json: object 'X'"), std::string::npos) << s;
     EXPECT_NE(s.find("NoSuchClass"), std::string::npos) << s;
     EXPECT_NE(s.find("Bad.json: object 'Y'"), std::string::npos) << s;
     EXPECT_NE(s.find("Missing.json: missing (build index 2)"), std::string::npos) << s;
     EXPECT_EQ(s.find("Good.json"), std::string::npos) << s;
 
-    out.str("");
-    EXPECT_EQ(run_check(reg, kHere / "no-such-folder", out), 1);
-    EXPECT_NE(out.str().find("build_order.txt: cannot be read"), std::string::npos);
+    err.str("");
+    EXPECT_EQ(run_check(reg, kHere / "no-such-folder", out, err), 1);
+    EXPECT_NE(err.str().find("build_order.txt: cannot be read"), std::string::npos);
 }
 
 TEST(Check, TheDemoScenesPassAndSceneInfoShowsWhereFieldsPoint) {
     ClassRegistry reg = demo_classes();
     auto demo = std::filesystem::path(SLOG_ASSETS) / "demo" / "scenes";
-    std::ostringstream out;
-    EXPECT_EQ(run_check(reg, demo, out), 0) << out.str();
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, demo, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
     out.str("");
-    ASSERT_EQ(run_scene_info(reg, demo, "DemoField", out), 0) << out.str();
+    ASSERT_EQ(run_scene_info(reg, demo, "DemoField", out, err), 0) << err.str();
     std::string s = out.str();
     EXPECT_NE(s.find("Truck  tag Player  active true  components RigidBody VehicleController"),
               std::string::npos)
@@ -53,7 +59,10 @@ TEST(Check, TheDemoScenesPassAndSceneInfoShowsWhereFieldsPoint) {
     EXPECT_NE(s.find("Canvas/GoalPanel  tag Untagged  active false"), std::string::npos);
     EXPECT_NE(s.find("DemoCounter.goalPanel = DemoField:Canvas/GoalPanel"), std::string::npos);
     EXPECT_NE(s.find("Button.onClick = [DemoField:Controller DemoCounter.Add]"), std::string::npos);
-    EXPECT_EQ(run_scene_info(reg, demo, "Nowhere", out), 2);
+    out.str("");
+    EXPECT_EQ(run_scene_info(reg, demo, "Nowhere", out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("no scene 'Nowhere'"), std::string::npos) << err.str();
 }
 
 TEST(Settings, FileOverridesDefaultsAndAMalformedOneNamesTheFile) {
@@ -114,6 +123,192 @@ TEST(CommandLine, ChoosesTheModeAndRejectsWhatItDoesNotKnow) {
     }
 }
 
+TEST(CommandLine, TakesOptEqualsValueAndTheOtherModes) {
+    using M = HostOptions::Mode;
+    HostOptions o = parse_command_line({"--store=s.db", "--seconds=2.5", "--trace=-"});
+    EXPECT_EQ(o.store, "s.db");
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.trace, "-");
+    // After '=' the value is whatever follows, a leading "--" included.
+    EXPECT_EQ(parse_command_line({"--store=--odd.db"}).store, "--odd.db");
+    EXPECT_EQ(parse_command_line({"--store", "./--odd.db"}).store, "./--odd.db");
+    EXPECT_EQ(parse_command_line({"--version"}).mode, M::Version);
+    EXPECT_EQ(parse_command_line({"--version", "--help"}).mode, M::Help);
+    o = parse_command_line({"--reset-progress", "--yes", "--store", "s.db"});
+    EXPECT_EQ(o.mode, M::ResetProgress);
+    EXPECT_TRUE(o.yes);
+    EXPECT_EQ(o.store, "s.db");
+    EXPECT_FALSE(parse_command_line({"--reset-progress"}).yes);
+}
+
+// The manual page says what --help says: every option and environment variable of one is in
+// the other, and --help explains each option the parser takes.
+TEST(CommandLine, HelpAndTheManualPageNameTheSameOptionsAndVariables) {
+    std::ifstream in(std::filesystem::path(SLOG_ASSETS) / ".." / "packaging" / "slogmire.6");
+    std::ostringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty());
+    std::string man = page.str();
+    for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+    const std::string help = kHelp;
+    auto words = [](const std::string& text, auto keep) {
+        std::set<std::string> found;
+        std::string w;
+        for (char ch : text + " ") {
+            if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_') {
+                w += ch;
+                continue;
+            }
+            if (keep(w)) found.insert(w);
+            w.clear();
+        }
+        return found;
+    };
+    auto option = [](const std::string& w) { return w.size() > 2 && w.starts_with("--"); };
+    auto variable = [](const std::string& w) {
+        return w.size() > 3 &&
+               std::all_of(w.begin(), w.end(),
+                           [](char ch) {
+                               return std::isupper(static_cast<unsigned char>(ch)) || ch == '_';
+                           }) &&
+               w.find('_') != std::string::npos;
+    };
+    EXPECT_EQ(words(help, option), words(man, option));
+    EXPECT_EQ(words(help, variable), words(man, variable));
+    const std::map<std::string, std::vector<std::string>> uses = {
+        {"--window", {"--window"}},
+        {"--headless", {"--headless"}},
+        {"--script", {"--script=t.txt"}},
+        {"--store", {"--store=s.db"}},
+        {"--settings", {"--settings=s.json"}},
+        {"--trace", {"--trace=-"}},
+        {"--seconds", {"--seconds=1"}},
+        {"--assets", {"--assets=a"}},
+        {"--reset-progress", {"--reset-progress"}},
+        {"--yes", {"--reset-progress", "--yes"}},
+        {"--help", {"--help"}},
+        {"--version", {"--version"}},
+    };
+    for (const std::string& o : words(help, option)) {
+        if (o == "--option") continue;  // "--option=VALUE"
+        ASSERT_TRUE(uses.contains(o)) << o;
+        EXPECT_NO_THROW(parse_command_line(uses.at(o))) << o;
+    }
+}
+
+// A value the game cannot honour ends the run before it starts, naming option and value.
+TEST(CommandLine, RefusesWhatItCannotHonour) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--store", "--trace", "t.txt"}, "--store needs a value, not the option '--trace'"},
+        {{"--script", "-h"}, "--script needs a value, not the option '-h'"},
+        {{"--seconds", "9.3e12"},
+         "--seconds needs a number of seconds from 0 to 1000000, not "
+         "'9.3e12'"},
+        {{"--seconds", "-1"}, "not '-1'"},
+        {{"--seconds=inf"}, "not 'inf'"},
+        {{"--seconds="}, "not ''"},
+        {{"--store="}, "--store needs a file name, not an empty one"},
+        {{"--script", folder}, "--script needs a file, and '" + folder + "' is a folder"},
+        {{"--settings=" + folder}, "--settings needs a file, and '" + folder + "' is a folder"},
+        {{"--store", folder}, "is a folder"},
+        {{"--trace", folder}, "is a folder"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--yes"}, "--yes goes only with --reset-progress"},
+        {{"--reset-progress", "--script", "t.txt"}, "--reset-progress goes only with"},
+        {{"--reset-progress", "check"}, "--reset-progress goes only with"},
+        {{"--colour=red"}, "unknown argument '--colour=red'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        try {
+            parse_command_line(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Scripts and settings are read whole: a folder, a missing file or an endless device is refused
+// with the file's name, never read as empty or until memory runs out.
+TEST(InputFiles, AFolderAnEndlessDeviceAndAMissingFileAreRefused) {
+    const auto folder = std::filesystem::temp_directory_path();
+    struct Case {
+        std::filesystem::path file;
+        std::string message;
+    } cases[] = {
+        {folder, folder.string() + ": is a folder, not a file"},
+        {"/dev/zero", "/dev/zero: larger than 16 MiB"},
+        {folder / "slog-no-such-file.txt", "slog-no-such-file.txt: cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            read_input_file(c.file);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(read_settings_file(c.file), std::runtime_error);
+    }
+    EXPECT_EQ(read_input_file("/dev/null"), "");
+}
+
+TEST(Settings, AnUnknownKeyOrAnAddressTheGameWouldNotOpenIsRefusedWithItsPath) {
+    // Also seeds of the settings fuzz target.
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"unknown-top-level-key.json", R"(: unknown key "packge_id")"},
+        {"unknown-link.json", R"(: unknown key "links.privacy")"},
+        {"unknown-ad-record.json", R"(: unknown key "ads.Production")"},
+        {"unknown-ad-unit-field.json", R"(: unknown ad unit field "ads.test.appOpen")"},
+        {"unknown-consent-key.json", R"(: unknown key "ads.consent.testmode")"},
+        // The menu would refuse it at a press, with the player wondering why.
+        {"link-not-opened.json",
+         R"(: "links.store_details" must be an http, https or market address without blanks, )"
+         R"(not '}arket://details?id=')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = kHere / "settings" / c.file;
+        try {
+            read_settings_file(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(file.string() + c.message, 0), 0u) << e.what();
+        }
+    }
+    for (auto [text, message] : {
+             std::pair{R"({"links": {"privacy_page": "https://example.org/a b"}})",
+                       R"("links.privacy_page" must be an http, https or market address)"},
+             {R"({"links": {"maker_page": "ftp://example.org/games"}})", R"("links.maker_page")"},
+             {R"({"store_scheme": "shop"})", R"("links.store_details" must be an http, https or )"
+                                             R"(shop address)"},
+             {R"({"store_scheme": "Market"})", R"("store_scheme" must be a scheme in lower case)"},
+             {R"({"package_id": "org.example slogmire"})", R"("package_id" must be one word)"},
+         }) {
+        SCOPED_TRACE(text);
+        try {
+            parse_settings(text, "s.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    // Every shipped settings file names only keys the game knows.
+    for (auto& e : std::filesystem::directory_iterator(SLOG_ASSETS)) {
+        if (e.path().filename().string().starts_with("settings")) {
+            EXPECT_NO_THROW(read_settings_file(e.path())) << e.path();
+        }
+    }
+}
+
 TEST(Check, ANameBeyondTheFileSystemLimitIsAProblemNotACrash) {
     ClassRegistry reg = demo_classes();
     auto dir = std::filesystem::temp_directory_path() /
@@ -122,13 +317,12 @@ TEST(Check, ANameBeyondTheFileSystemLimitIsAProblemNotACrash) {
     std::filesystem::create_directories(dir);
     std::string long_name(300, 'n');
     std::ofstream(dir / "build_order.txt") << long_name << "\n";
-    std::ostringstream out;
-    EXPECT_EQ(run_check(reg, dir, out), 1);
-    EXPECT_NE(out.str().find(long_name + ".json: cannot be read (build index 0): "),
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, dir, out, err), 1);
+    EXPECT_NE(err.str().find(long_name + ".json: cannot be read (build index 0): "),
               std::string::npos)
-        << out.str();
-    out.str("");
-    EXPECT_EQ(run_scene_info(reg, dir, long_name, out), 2);
+        << err.str();
+    EXPECT_EQ(run_scene_info(reg, dir, long_name, out, err), 2);
     std::filesystem::remove_all(dir);
 }
 

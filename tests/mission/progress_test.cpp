@@ -48,7 +48,10 @@ struct CountingStore : Store {
         if (fail) throw StoreError("disk full");
         inner.set_group(s);
     }
-    void clear_except(std::span<const std::string_view> keep) override { inner.clear_except(keep); }
+    void keep_only(std::span<const std::string_view> keep) override {
+        if (fail) throw StoreError("disk full");
+        inner.keep_only(keep);
+    }
 };
 
 struct Bare {

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "platform/store/fault_vfs.h"
+#include "store/read_disk.h"
 
 namespace slog::test {
 namespace {
@@ -18,7 +19,9 @@ struct FileGame {
     std::unique_ptr<Runtime> rt;
 
     explicit FileGame(std::filesystem::path f) : file(std::move(f)) {
-        store = SqliteStore::open(file, nullptr, fv::name());
+        StoreOptions o;
+        o.vfs = fv::name();
+        store = SqliteStore::open(file, nullptr, o);
         Runtime::Config cfg;
         cfg.classes = &game_classes();
         cfg.store = store.get();
@@ -32,8 +35,8 @@ struct FileGame {
 
 // The values a fresh program would read from the file.
 std::pair<int, int> on_disk(const std::filesystem::path& file) {
-    auto s = SqliteStore::open(file, nullptr);
-    return {s->get_int("TotalCash"), s->get_int("Level5")};
+    StoreValues v = read_disk(file);
+    return {v["TotalCash"], v["Level5"]};
 }
 
 TEST(CompletionStoreFaults, AFailedRewardIsNotPaidAndTheNextFinishPaysIt) {
@@ -138,8 +141,8 @@ TEST(StoreFaults, AParkingWinAndAPurchaseLandWholeOrNotAtAll) {
                     return std::make_pair(g.store->get_int("TotalCash"), g.store->get_int(c.flag));
                 };
                 auto disk = [&] {
-                    auto s = SqliteStore::open(g.file, nullptr);
-                    return std::make_pair(s->get_int("TotalCash"), s->get_int(c.flag));
+                    StoreValues v = read_disk(g.file);
+                    return std::make_pair(v["TotalCash"], v[c.flag]);
                 };
                 int errors = g.errors();
                 fv::fail(op, n, fv::Fault::DiskFull);

@@ -17,17 +17,15 @@ class StoreFaults : public ::testing::Test {
   protected:
     void TearDown() override { fv::clear(); }
     std::unique_ptr<SqliteStore> open() {
+        StoreOptions o;
+        o.vfs = fv::name();
         return SqliteStore::open(
-            file_, [this](const std::string& e) { errors_.push_back(e); }, fv::name());
+            file_, [this](const std::string& e) { errors_.push_back(e); }, o);
     }
     // What a fresh program would read from the file.
     StoreValues on_disk() {
         fv::clear();
-        auto s = SqliteStore::open(file_, nullptr);
-        StoreValues v;
-        for (const char* k : {"a", "b", "c"})
-            if (s->has_key(k)) v[k] = s->get_int(k);
-        return v;
+        return read_disk(file_);
     }
     TempDir dir_;
     fs::path file_ = dir_ / "store.db";
@@ -113,29 +111,28 @@ TEST_F(StoreFaults, AFailedSetKeepsTheOldValue) {
     EXPECT_EQ(s->get_int("a"), 6);
 }
 
-TEST_F(StoreFaults, AFailedClearKeepsEveryKeyAndADoneOneIsOnDisk) {
-    auto s = open();
+TEST_F(StoreFaults, AFailedClearingKeepsEveryKey) {
     const std::pair<std::string, int> all[] = {{"a", 1}, {"b", 2}, {"c", 3}};
     const std::string_view keep[] = {"b"};
-    const StoreValues full{{"a", 1}, {"b", 2}, {"c", 3}};
-    s->set_group(all);
     for (fv::Op op : {fv::Op::Write, fv::Op::Sync}) {
+        auto s = open();
+        s->set_group(all);
         int failures = walk(
-            op, fv::Fault::IoError, [&] { s->clear_except(keep); },
+            op, fv::Fault::DiskFull, [&] { s->keep_only(keep); },
             [&](int n) {
-                SCOPED_TRACE(n);
-                EXPECT_EQ(s->get_int("a"), 1);
+                SCOPED_TRACE(testing::Message() << "op " << int(op) << " n " << n);
+                EXPECT_TRUE(s->has_key("a"));
+                EXPECT_EQ(s->get_int("c"), 3);
                 StoreValues disk = on_disk();
-                // As for a group: a failed sync may leave the whole clear in the log, never part.
-                EXPECT_TRUE(disk == full || (op == fv::Op::Sync && disk == StoreValues{{"b", 2}}));
+                // As with a group: a failed sync may leave the whole change in the log.
+                EXPECT_TRUE(disk == (StoreValues{{"a", 1}, {"b", 2}, {"c", 3}}) ||
+                            (op == fv::Op::Sync && disk == StoreValues{{"b", 2}}));
                 s->set_group(all);
             });
         EXPECT_GT(failures, 0);
-        EXPECT_EQ(on_disk(), (StoreValues{{"b", 2}}));
         EXPECT_FALSE(s->has_key("a"));
-        s->set_group(all);
+        EXPECT_EQ(on_disk(), (StoreValues{{"b", 2}}));
     }
-    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(StoreFaults, AnOpenThatFailsRefusesWithoutMovingOrChangingTheFile) {

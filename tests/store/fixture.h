@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/store/store.h"
+#include "store/read_disk.h"
 
 namespace slog::test {
 

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "fixture.h"
 
@@ -22,8 +24,13 @@ constexpr const char* kSchema =
 
 class SqliteStoreTest : public ::testing::Test {
   protected:
-    std::unique_ptr<SqliteStore> open() {
-        return SqliteStore::open(path, [this](const std::string& m) { errors.push_back(m); });
+    // A short wait for SQLite's locks: the tests that hold one elsewhere stay quick.
+    std::unique_ptr<SqliteStore> open(std::shared_ptr<StoreLock> lock = {}) {
+        StoreOptions o;
+        o.lock = std::move(lock);
+        o.busy_timeout_ms = 50;
+        return SqliteStore::open(
+            path, [this](const std::string& m) { errors.push_back(m); }, o);
     }
     fs::path with(const std::string& suffix) const { return fs::path(path) += suffix; }
 
@@ -195,6 +202,110 @@ TEST_F(SqliteStoreTest, ValuesSurviveKillRightAfterWrite) {
     EXPECT_TRUE(errors.empty());
 }
 
+// ---- one game per file ------------------------------------------------------------------------
+
+// Starts a child process that opens the store, writes, reports, and waits to be killed.
+pid_t hold_in_child(const fs::path& path) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        char done = 'E';
+        try {
+            auto s = SqliteStore::open(path, {});
+            s->set_int("coins", 42);
+            done = 'K';
+            if (write(fds[1], &done, 1) == 1)
+                for (;;) pause();  // holding the store
+        } catch (...) {
+        }
+        if (write(fds[1], &done, 1) != 1) _exit(2);
+        _exit(1);
+    }
+    close(fds[1]);
+    char got = 0;
+    ssize_t n = child > 0 ? read(fds[0], &got, 1) : 0;
+    close(fds[0]);
+    if (n != 1 || got != 'K') {
+        if (child > 0) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+TEST_F(SqliteStoreTest, OneProcessAtATimeAndAKilledOneLeavesNoStaleLock) {
+    pid_t child = hold_in_child(path);
+    ASSERT_GT(child, 0) << "the child could not open the store";
+    try {
+        open();
+        ADD_FAILURE() << "a second process opened the store";
+    } catch (const StoreBusy& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"" + path.string() + "\""));
+        EXPECT_THAT(e.what(), HasSubstr("another game holds it"));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    // The kernel dropped the lock with the process; its file stays, and so does the write.
+    auto s = open();
+    EXPECT_EQ(s->get_int("coins"), 42);
+    EXPECT_TRUE(fs::exists(with(".lock")));
+    // Within one process too: a second open of the file is refused while the first lives.
+    EXPECT_THROW(open(), StoreBusy);
+    s.reset();
+    EXPECT_NO_THROW(open());
+    EXPECT_TRUE(errors.empty());
+}
+
+// A relaunch closes the store and opens it again, keeping its lock: no moment for another
+// game to take the file.
+TEST_F(SqliteStoreTest, AHeldLockOpensTheStoreAgainAndKeepsOthersOut) {
+    auto lock = StoreLock::take(path);
+    open(lock)->set_int("coins", 3);
+    EXPECT_THROW(StoreLock::take(path), StoreBusy);
+    EXPECT_EQ(open(lock)->get_int("coins"), 3);
+    EXPECT_THROW(open(), StoreBusy);
+    auto other = dir / "other.db";
+    EXPECT_THROW(SqliteStore::open(other, {}, StoreOptions{nullptr, lock}), std::invalid_argument);
+    lock.reset();
+    EXPECT_EQ(open()->get_int("coins"), 3);
+}
+
+// SQLite's own locks last moments (a checkpoint, a backup reading): a write waits them out.
+TEST_F(SqliteStoreTest, AWriteWaitsOutABriefSqliteLock) {
+    StoreOptions o;  // the game's own wait
+    auto s = SqliteStore::open(path, {}, o);
+    RawDb other(path);
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(s->set_int("coins", 1));
+    release.join();
+    EXPECT_EQ(read_disk(path).at("coins"), 1);
+}
+
+// Clearing the progress keeps the named keys, on disk as in memory, and nothing else.
+TEST_F(SqliteStoreTest, KeepOnlyLeavesTheNamedKeysAcrossAReopen) {
+    const auto& keys = awkward_keys();
+    {
+        auto s = open();
+        for (std::size_t i = 0; i < keys.size(); ++i) s->set_int(keys[i], int(i) + 1);
+        s->set_int("Policy0", 1);
+        // Written by another program: not in this store's memory, gone all the same.
+        RawDb(path).exec("INSERT INTO ints VALUES('stray', 5)");
+        const std::string_view keep[] = {"Policy0", "", "ключ.грузовик", "absent"};
+        s->keep_only(keep);
+        EXPECT_EQ(s->get_int("Policy0"), 1);
+        EXPECT_FALSE(s->has_key("coins"));
+        EXPECT_FALSE(s->has_key("absent"));
+    }
+    EXPECT_EQ(read_disk(path),
+              (StoreValues{{"Policy0", 1}, {"", int(keys.size())}, {"ключ.грузовик", 5}}));
+    EXPECT_TRUE(errors.empty());
+}
+
 // ---- unreadable files -------------------------------------------------------------------------
 
 std::string random_bytes(std::size_t n, unsigned seed) {
@@ -209,6 +320,8 @@ void make_sqlite(const fs::path& p, const std::string& sql) {
     RawDb db(p);
     db.exec(sql);
 }
+
+const fs::path kFiles = fs::path(__FILE__).parent_path() / "files";
 
 // Our own store file with the database header kept and everything after it garbage.
 void make_mangled_store(const fs::path& p) {
@@ -236,6 +349,9 @@ TEST_P(UnreadableFile, IsMovedAsideAndReplacedByEmptyStore) {
     EXPECT_THAT(errors[0], HasSubstr(path.string()));
     EXPECT_THAT(errors[0], HasSubstr(with(".corrupt").string()));
     EXPECT_TRUE(read_file(with(".corrupt")) == original) << "moved file differs";
+    // The lock stays where it is: it belongs to the name, not to the file set aside.
+    EXPECT_TRUE(fs::exists(with(".lock")));
+    EXPECT_FALSE(fs::exists(with(".corrupt.lock")));
     EXPECT_FALSE(s->has_key("coins"));
     s->set_int("coins", 8);
     s.reset();
@@ -276,12 +392,50 @@ INSTANTIATE_TEST_SUITE_P(
                     make_sqlite(p, std::string(kSchema) +
                                        "; INSERT INTO ints VALUES('coins', -2147483649)");
                 }},
+        // A store whose header says a newer write format: SQLite opens it read-only and every
+        // write would fail (our table made by SQLite with 512-byte pages, byte 18 then set to
+        // 3). Also a seed of the store fuzz target.
+        BadFile{"NewerWriteFormat",
+                [](const fs::path& p) { fs::copy_file(kFiles / "write-version-3.sqlite", p); }},
         BadFile{"ValueNotInteger",
                 [](const fs::path& p) {
                     make_sqlite(p,
                                 std::string(kSchema) + "; INSERT INTO ints VALUES('coins', 'x')");
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes 18 and 19 of the header are the write and read format versions: 1 (rollback journal)
+// and 2 (WAL) are ours; any other value is a file we cannot promise to write.
+TEST_F(SqliteStoreTest, FormatVersionsOtherThanOneOrTwoAreNotOurs) {
+    struct Case {
+        int write, read;
+        bool ours;
+    };
+    for (Case c : {Case{1, 1, true}, Case{2, 2, true}, Case{1, 2, true}, Case{3, 1, false},
+                   Case{2, 3, false}, Case{0, 2, false}, Case{255, 255, false}}) {
+        SCOPED_TRACE(testing::Message() << "write " << c.write << " read " << c.read);
+        for (auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+        errors.clear();
+        {
+            auto s = open();
+            s->set_int("coins", 1);
+        }  // closing folds the log into the file
+        std::string bytes = read_file(path);
+        bytes[18] = static_cast<char>(c.write);
+        bytes[19] = static_cast<char>(c.read);
+        write_file(path, bytes);
+        auto s = open();
+        EXPECT_EQ(errors.size(), c.ours ? 0u : 1u);
+        EXPECT_EQ(s->get_int("coins"), c.ours ? 1 : 0);
+        EXPECT_EQ(fs::exists(with(".corrupt")), !c.ours);
+        if (!c.ours) {
+            EXPECT_TRUE(read_file(with(".corrupt")) == bytes) << "moved file differs";
+        }
+        s->set_int("truck", 2);  // the run keeps its writes
+        s.reset();
+        EXPECT_EQ(read_disk(path).at("truck"), 2);
+    }
+}
 
 TEST_F(SqliteStoreTest, LaterUnreadableFilesNeverOverwriteEarlierOnes) {
     write_file(path, "first");

@@ -82,22 +82,17 @@ TYPED_TEST(StoreContract, GroupLandsWholeAndLastDuplicateWins) {
     EXPECT_EQ(s.get_int("coins"), 40);
 }
 
-TYPED_TEST(StoreContract, ClearExceptKeepsOnlyTheNamedKeys) {
+TYPED_TEST(StoreContract, KeepOnlyKeepsExactlyTheNamedKeys) {
     Store& s = *this->store;
-    for (const char* k : {"Policy0", "Sound", "TotalCash", "Level3", "Sound2", "sound"})
-        s.set_int(k, 7);
-    s.set_int("Sound", 0);  // a kept key keeps its value, zero included
+    s.set_group(Sets{{"Policy0", 1}, {"Sound", 0}, {"coins", 9}, {"Policy", 4}, {"", 2}});
     const std::string_view keep[] = {"Policy0", "Sound", "MyControl"};
-    s.clear_except(keep);
-    EXPECT_EQ(s.get_int("Policy0"), 7);
-    EXPECT_TRUE(s.has_key("Sound"));
-    EXPECT_FALSE(s.has_key("MyControl"));  // kept only if it was there
-    for (const char* gone : {"TotalCash", "Level3", "Sound2", "sound"})
+    s.keep_only(keep);
+    EXPECT_EQ(s.get_int("Policy0"), 1);
+    EXPECT_TRUE(s.has_key("Sound"));  // a 0 is kept as a 0, not dropped
+    for (std::string_view gone : {"coins", "Policy", "", "MyControl"})
         EXPECT_FALSE(s.has_key(gone)) << gone;
-    s.clear_except({});
+    s.keep_only({});
     EXPECT_FALSE(s.has_key("Policy0"));
-    s.set_int("TotalCash", 1);  // the store goes on working
-    EXPECT_EQ(s.get_int("TotalCash"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Crash torture: the game plays a script that writes keys and completes levels, and is killed
 // with SIGKILL at random moments (some right after it went to the background). After each kill
-// every write its trace shows is in the store, and no store file was set aside as unreadable.
+// every write its trace shows is in the store, no store file was set aside as unreadable, and
+// the store's lock was released with the killed game.
 // The store file stays from one kill to the next, as a player's would.
 //
 //   crash_torture SLOGMIRE ASSETS WORK_DIR [KILLS]      (seed: $SLOG_TORTURE_SEED)
@@ -65,8 +66,10 @@ pid_t start(const std::string& game, const std::string& assets, const fs::path& 
         setenv("SLOG_ASSETS_DIR", assets.c_str(), 1);
         std::string sc = (dir / "script.txt").string(), st = (dir / "store.db").string(),
                     tr = (dir / "trace.txt").string();
-        // The game's own error output stays out of the test's log.
-        freopen("/dev/null", "w", stderr);
+        // The game's own error output stays out of the test's log (if /dev/null cannot be
+        // opened, it goes to the log instead).
+        if (!freopen("/dev/null", "w", stderr)) {
+        }
         execl(game.c_str(), game.c_str(), "--script", sc.c_str(), "--store", st.c_str(), "--trace",
               tr.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -150,8 +153,14 @@ int main(int argc, char** argv) {
         }
 
         std::vector<std::string> complaints;
-        auto store = slog::SqliteStore::open(
-            dir / "store.db", [&](const std::string& e) { complaints.push_back(e); });
+        std::unique_ptr<slog::SqliteStore> store;
+        try {
+            // Also takes the store's lock: a killed game must not have left it held.
+            store = slog::SqliteStore::open(dir / "store.db",
+                                            [&](const std::string& e) { complaints.push_back(e); });
+        } catch (const slog::StoreError& e) {
+            die("run " + std::to_string(i) + ": " + e.what());
+        }
         for (auto& e : complaints) die("run " + std::to_string(i) + ": " + e);
         for (auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().find(".corrupt") != std::string::npos)

@@ -26,7 +26,7 @@ struct FlakyStore : Store {
         if (fail_groups) throw StoreError("disk full");
         inner.set_group(sets);
     }
-    void clear_except(std::span<const std::string_view> keep) override { inner.clear_except(keep); }
+    void keep_only(std::span<const std::string_view> keep) override { inner.keep_only(keep); }
 };
 
 // Stands in for the ad mediation manager: records each call by name.

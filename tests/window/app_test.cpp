@@ -12,8 +12,14 @@
 
 #include <unistd.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
 #include "host/options.h"
 #include "host/window/window.h"
+#include "window/test_support.h"
 
 namespace slog {
 namespace {
@@ -60,6 +66,10 @@ class WindowScript : public ::testing::Test {
         fs::create_directories(dir_ / "scenes");
         std::ofstream(dir_ / "scenes" / "build_order.txt") << "Main\n";
         std::ofstream(dir_ / "scenes" / "Main.json") << kScene;
+        // The game's own font, as in the build's assets.
+        fs::create_directories(dir_ / "fonts");
+        for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+            fs::create_symlink(gfx::test::fonts_dir() / face, dir_ / "fonts" / face);
     }
     void TearDown() override {
         if (!dir_.empty()) fs::remove_all(dir_);
@@ -195,6 +205,44 @@ TEST_F(WindowScript, APersonsRunKeepsTheWindowsSettingsAScriptIgnoresThem) {
         unsetenv("XDG_CONFIG_HOME");
     else
         setenv("XDG_CONFIG_HOME", was.c_str(), 1);
+}
+
+// Bright pixels of a screenshot: the white text on a black screen.
+int ink(const fs::path& png) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(png.string().c_str(), &w, &h, &n, 1);
+    if (!px) return -1;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i) count += px[i] > 128;
+    stbi_image_free(px);
+    return count;
+}
+
+TEST_F(WindowScript, ABrokenFontFallsBackToASystemFontWithOneLine) {
+    std::ofstream(dir_ / "scenes" / "Main.json") << R"({"name": "Main", "objects": [
+ {"name": "Cam", "position": [0, 6, -14], "components": [{"type": "Camera", "fields": {}}]},
+ {"name": "Canvas", "ui": {"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0]}, "children": [
+  {"name": "Back", "ui": {"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0], "color": "#000000"}},
+  {"name": "Title", "ui": {"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0], "text_size": 80,
+                           "text_color": "#ffffff", "align": "center"},
+   "components": [{"type": "UIText", "fields": {"text": "MUD 42"}}]}]}]})";
+    std::string err;
+    ASSERT_EQ(play("screenshot " + (dir_ / "good.png").string() + "\n", &err), 0) << err;
+    EXPECT_EQ(err.find("font"), std::string::npos) << err;
+    int good = ink(dir_ / "good.png");
+    EXPECT_GT(good, 2000);
+
+    // A truncated copy of the game's font, as a broken download or a full disk leaves it.
+    fs::path font = dir_ / "fonts" / "DejaVuSans.ttf";
+    std::vector<unsigned char> bytes = gfx::test::read_bytes(fs::read_symlink(font));
+    bytes.resize(20000);
+    fs::remove(font);
+    gfx::test::write_bytes(font, bytes);
+    ASSERT_EQ(play("screenshot " + (dir_ / "broken.png").string() + "\n", &err), 0) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("slogmire: cannot use font " + font.string() + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find("; drawing text with /"), std::string::npos) << err;
+    EXPECT_NEAR(ink(dir_ / "broken.png"), good, good * 0.15);
 }
 
 }  // namespace

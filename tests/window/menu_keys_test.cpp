@@ -25,7 +25,7 @@ class MenuKeys : public ::testing::Test {
         fs::create_directories(dir_);
         HostOptions o;
         o.mode = HostOptions::Mode::Headless;
-        o.assets = default_assets_dir();
+        o.assets = SLOG_ASSETS;
         o.store = dir_ / "store.db";
         setup_ = make_host_setup(o);
         setup_->config.err = &err_;

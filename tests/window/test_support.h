@@ -3,6 +3,9 @@
 // small pixel utilities.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,21 @@ inline std::string sounds_dir() {
 #else
     return "assets/sounds";
 #endif
+}
+
+// The game's font folder in the build tree (DejaVuSans.ttf, DejaVuSans-Bold.ttf).
+inline std::filesystem::path fonts_dir() {
+    return SLOG_FONTS_DIR;
+}
+
+inline std::vector<unsigned char> read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void write_bytes(const std::filesystem::path& file, const std::vector<unsigned char>& b) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 }  // namespace slog::gfx::test

@@ -200,21 +200,31 @@ int App::run_interactive(std::optional<double> seconds) {
 namespace {
 
 std::optional<Script> read_script(const std::filesystem::path& file, int* code) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << "slogmire: " << file.string() << ": cannot be read\n";
+    std::string text;
+    try {
+        text = read_input_file(file);
+    } catch (const std::exception& e) {
+        std::cerr << "slogmire: " << e.what() << "\n";
         *code = 2;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        return parse_script(text.str(), file.filename().string());
+        return parse_script(text, file.filename().string());
     } catch (const ScriptError& e) {
         std::cerr << file.filename().string() << ":" << e.line << ": " << e.what() << "\n";
         *code = 2;
         return std::nullopt;
     }
+}
+
+// Started from a desktop menu, the player sees no standard error: a failure to start is shown
+// in a box too. Never in a script, which nobody would be there to click away.
+int refuse_to_start(const std::string& why, bool interactive) {
+    std::cerr << "slogmire: " << why << "\n";
+    if (interactive)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Slogmire cannot start", why.c_str(),
+                                 nullptr);
+    return 2;
 }
 
 }  // namespace
@@ -226,6 +236,18 @@ int run_window(const HostOptions& options) {
         int code = 0;
         script = read_script(*o.script, &code);
         if (!script) return code;
+    }
+
+    // A desktop has no store application: its links are web pages the browser can open.
+    if (!o.settings)
+        if (auto f = o.assets / "settings-desktop.json"; std::filesystem::exists(f)) o.settings = f;
+    // The store is claimed before the window opens: a second game says so and never shows one.
+    std::unique_ptr<HostSetup> setup;
+    try {
+        setup = make_host_setup(o);
+        setup->store->claim(std::cerr);
+    } catch (const std::exception& e) {
+        return refuse_to_start(e.what(), !script);
     }
 
     // The window's own settings: a person's run keeps them in the config folder; a script
@@ -253,31 +275,20 @@ int run_window(const HostOptions& options) {
         return 2;
     }
     gfx::Renderer renderer;
-    if (!renderer.init(&err)) {
+    // The game's own font first; a system font keeps the text readable when it is missing or
+    // damaged, with one line saying so.
+    std::vector<gfx::FontFiles> fonts{gfx::FontAtlas::game_files(o.assets)};
+    for (const gfx::FontFiles& f : gfx::FontAtlas::system_files()) fonts.push_back(f);
+    std::string font_problem;
+    if (!renderer.init(&err, fonts, &font_problem)) {
         std::cerr << "slogmire: cannot draw: " << err << "\n";
         return 2;
     }
+    if (!font_problem.empty()) std::cerr << "slogmire: " << font_problem << "\n";
     gfx::Audio audio;
     audio.set_logger([](const std::string& m) { std::cerr << "slogmire: " << m << "\n"; });
     audio.open((o.assets / "sounds").string());  // no device: logged once, silent
 
-    // The player's progress and settings live in the platform's per-user folder.
-    std::string pref = gfx::Window::pref_path();
-    if (!o.store && !pref.empty()) o.store = std::filesystem::path(pref) / "store.db";
-    if (!o.settings && !pref.empty())
-        if (auto f = std::filesystem::path(pref) / "settings.json"; std::filesystem::exists(f))
-            o.settings = f;
-    // A desktop has no store application: its links are web pages the browser can open.
-    if (!o.settings)
-        if (auto f = o.assets / "settings-desktop.json"; std::filesystem::exists(f)) o.settings = f;
-
-    std::unique_ptr<HostSetup> setup;
-    try {
-        setup = make_host_setup(o);
-    } catch (const std::exception& e) {
-        std::cerr << "slogmire: " << e.what() << "\n";
-        return 2;
-    }
     WindowHost host(audio);
     App app(window, renderer, audio, host, hs, settings_file, !host_file.errors.empty());
     RunnerConfig cfg = setup->config;
@@ -301,6 +312,11 @@ int run_window(const HostOptions& options) {
         app.attach(runner);
         try {
             runner.launch();
+        } catch (const std::exception& e) {
+            return refuse_to_start(e.what(), !script);
+        }
+        // A relaunch the game asks for (Reset progress) loads build index 0 again.
+        try {
             code = script ? runner.run_script(*script) : app.run_interactive(o.seconds);
         } catch (const std::exception& e) {
             std::cerr << "slogmire: " << e.what() << "\n";

@@ -1,10 +1,18 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 // Small maths for the window layer. World space is left-handed: X right, Y up, +Z forward.
 // Rotations are unit quaternions (x, y, z, w); a positive turn about +Y swings +Z toward +X.
 #include <cmath>
 
 namespace slog::gfx {
+
+inline constexpr float kPi = 3.14159265358979f;
+
+// A 0..1 channel as a byte, rounded.
+inline uint8_t to_byte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;

@@ -9,8 +9,6 @@ namespace slog::gfx {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 struct Builder {
     Mesh mesh;
 
@@ -123,9 +121,6 @@ Mesh cone(int segments) {
     return b.mesh;
 }
 
-uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
 int8_t to_snorm(float v) {
     return static_cast<int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127));
 }

@@ -178,9 +178,12 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() = default;
 
-bool Renderer::init(std::string* err, const FontFiles& fonts) {
+bool Renderer::init(std::string* err, std::span<const FontFiles> fonts, std::string* font_problem) {
     if (!gl::loaded() && !gl::load(err)) return false;
-    if (!font_.ready() && !font_.load(fonts, err)) return false;
+    if (!font_.ready()) {
+        std::vector<FontFiles> system = FontAtlas::system_files();
+        if (!font_.load_first(fonts.empty() ? system : fonts, font_problem, err)) return false;
+    }
     shutdown();
     const char* name = reinterpret_cast<const char*>(gl::GetString(gl::kRenderer));
     std::string renderer = name ? name : "";

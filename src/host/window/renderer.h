@@ -25,8 +25,11 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Needs a current context (Window::open makes one). Loads GL functions if nobody has yet.
-    bool init(std::string* err, const FontFiles& fonts = FontAtlas::default_files());
+    // Needs a current context (Window::open makes one). Loads GL functions if nobody has yet,
+    // and the first of `fonts` that reads (none given: the system's). `font_problem` gets one
+    // line when the first choice could not be used.
+    bool init(std::string* err, std::span<const FontFiles> fonts = {},
+              std::string* font_problem = nullptr);
     // Releases GL objects; call while the context is still current.
     void shutdown();
 

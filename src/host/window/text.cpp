@@ -1,17 +1,17 @@
 #include "host/window/text.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#define STB_RECT_PACK_IMPLEMENTATION
-#define STBRP_STATIC
-#include <stb/stb_rect_pack.h>
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include <stb/stb_truetype.h>
+#include <numeric>
 
 namespace slog::gfx {
 
@@ -60,113 +60,342 @@ size_t utf8_length_at(std::string_view s, size_t i) {
     return j - i;
 }
 
-}  // namespace
+// Fonts come from files we do not control (a system font may be truncated or damaged), so the
+// bytes are read here with a size limit, parsed only by FreeType, and every number it hands
+// back is checked before it sizes a buffer or a quad.
+constexpr std::uintmax_t kMaxFontBytes = 64u << 20;
+constexpr int kAtlasWidth = 2048, kMaxAtlasHeight = 4096;
+constexpr int kWhiteRows = 4;  // the bottom rows hold the white texel block
 
-struct FontAtlas::Face {
-    std::vector<unsigned char> data;
-    stbtt_fontinfo info{};
+struct FtLibrary {
+    FT_Library lib = nullptr;
+    ~FtLibrary() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+};
+
+struct FtFace {
+    FT_Face face = nullptr;
+    ~FtFace() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+// FreeType's own table of messages (Debian builds it without FT_Error_String).
+// clang-format off
+#undef FTERRORS_H_
+#define FT_ERRORDEF(code, value, text) {code, text},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const struct {
+    int code;
+    const char* text;
+} kFtMessages[] =
+#include FT_ERRORS_H
+    // clang-format on
+
+    std::string ft_error(FT_Error e) {
+    for (const auto& m : kFtMessages)
+        if (m.text && m.code == FT_ERROR_BASE(e)) return m.text;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "FreeType error 0x%02x", static_cast<unsigned>(e));
+    return buf;
+}
+
+std::string codepoint_name(uint32_t cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return buf;
+}
+
+bool read_font_file(const std::string& path, std::vector<unsigned char>* out, std::string* why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) {
+        *why = "no such file";
+        return false;
+    }
+    if (!fs::is_regular_file(st)) {
+        *why = "not a regular file";
+        return false;
+    }
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size == 0) {
+        *why = ec ? ec.message() : "empty file";
+        return false;
+    }
+    if (size > kMaxFontBytes) {
+        *why = std::to_string(size) + " bytes, more than any font needs";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    out->resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size))) {
+        *why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// One rendered glyph before packing: coverage rows, its box relative to the pen on the baseline
+// (y up, in texels) and its advance in pixels.
+struct Raster {
+    int w = 0, h = 0, left = 0, top = 0;
+    int oversample = 1;
+    float advance = 0;
+    std::vector<uint8_t> px;
+};
+
+// The codepoints of the atlas in glyph_index order.
+std::vector<uint32_t> atlas_codepoints() {
+    std::vector<uint32_t> cps;
+    cps.reserve(kGlyphCount);
+    for (uint32_t c = 32; c <= 126; ++c) cps.push_back(c);
+    for (uint32_t c = 160; c <= 255; ++c) cps.push_back(c);
+    cps.insert(cps.end(), std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
+    return cps;
+}
+
+struct Face {
+    std::string path;
+    std::vector<unsigned char> data;  // FreeType reads the face from here while it is open
+    FtFace ft;
     float ascent = 0, descent = 0, gap = 0;  // font units
 };
+
+struct Glyph {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;                            // atlas texels
+    float xoff = 0, yoff = 0, xoff2 = 0, yoff2 = 0, xadvance = 0;  // pixels from the pen
+};
+
+}  // namespace
 
 struct FontAtlas::Baked {
     float size = 0;              // pixel height it was baked at
     float ascent = 0, line = 0;  // pixels at that size
-    std::vector<stbtt_packedchar> chars;
+    std::vector<Glyph> chars;
 };
 
 FontAtlas::FontAtlas() = default;
 FontAtlas::~FontAtlas() = default;
 
-FontFiles FontAtlas::default_files() {
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+FontFiles FontAtlas::game_files(const std::filesystem::path& assets) {
+    return {(assets / "fonts" / "DejaVuSans.ttf").string(),
+            (assets / "fonts" / "DejaVuSans-Bold.ttf").string()};
 }
 
-bool FontAtlas::load(const FontFiles& files, std::string* err) {
-    faces_.clear();
-    baked_.clear();
-    pixels_.clear();
-    for (const std::string* path : {&files.regular, &files.bold}) {
-        if (path->empty()) continue;
-        std::ifstream in(*path, std::ios::binary);
-        auto face = std::make_unique<Face>();
-        face->data.assign(std::istreambuf_iterator<char>(in), {});
-        if (face->data.empty() ||
-            !stbtt_InitFont(&face->info, face->data.data(),
-                            stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
-            if (err) *err = "cannot read font " + *path;
-            faces_.clear();
-            return false;
-        }
-        int a, d, g;
-        stbtt_GetFontVMetrics(&face->info, &a, &d, &g);
-        face->ascent = static_cast<float>(a), face->descent = static_cast<float>(d);
-        face->gap = static_cast<float>(g);
-        faces_.push_back(std::move(face));
-    }
-    if (faces_.empty()) {
-        if (err) *err = "no font file given";
-        return false;
-    }
+std::vector<FontFiles> FontAtlas::system_files() {
+    // A fixed list, no font service: the common places of a few families on Linux desktops.
+    return {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+        {"/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf"},
+        {"/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
+         "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf"},
+        {"/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+         "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"},
+        {"/usr/share/fonts/liberation-sans/LiberationSans-Regular.ttf",
+         "/usr/share/fonts/liberation-sans/LiberationSans-Bold.ttf"},
+        {"/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+         "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf"},
+    };
+}
 
-    std::vector<int> extras(std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
-    // Grow the atlas until everything fits; the bottom rows hold the white texel block.
-    constexpr int kWhiteRows = 4;
-    for (int h = 512; h <= 4096; h *= 2) {
-        int w = 2048;
-        std::vector<uint8_t> pixels(static_cast<size_t>(w) * (h + kWhiteRows), 0);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels.data(), w, h, w, 1, nullptr)) break;
-        std::vector<std::unique_ptr<Baked>> baked;
-        bool ok = true;
-        for (auto& face : faces_) {
-            for (float size : kBakedSizes) {
-                auto b = std::make_unique<Baked>();
-                b->size = size;
-                float scale = size / (face->ascent - face->descent);
-                b->ascent = face->ascent * scale;
-                b->line = (face->ascent - face->descent + face->gap) * scale;
-                b->chars.resize(kGlyphCount);
-                stbtt_pack_range ranges[3] = {};
-                ranges[0].font_size = size;
-                ranges[0].first_unicode_codepoint_in_range = 32;
-                ranges[0].num_chars = kAscii;
-                ranges[0].chardata_for_range = b->chars.data();
-                ranges[1].font_size = size;
-                ranges[1].first_unicode_codepoint_in_range = 160;
-                ranges[1].num_chars = kLatin1;
-                ranges[1].chardata_for_range = b->chars.data() + kAscii;
-                ranges[2].font_size = size;
-                ranges[2].array_of_unicode_codepoints = extras.data();
-                ranges[2].num_chars = static_cast<int>(extras.size());
-                ranges[2].chardata_for_range = b->chars.data() + kAscii + kLatin1;
-                // Small sizes get horizontal oversampling so scaled-down text stays even.
-                stbtt_PackSetOversampling(&pc, size < 30 ? 2 : 1, 1);
-                if (!stbtt_PackFontRanges(&pc, face->data.data(), 0, ranges, 3)) {
-                    ok = false;
-                    break;
-                }
-                baked.push_back(std::move(b));
-            }
-            if (!ok) break;
+bool FontAtlas::load_first(std::span<const FontFiles> choices, std::string* problem,
+                           std::string* err) {
+    std::vector<std::string> failures;
+    for (const FontFiles& files : choices) {
+        std::string why;
+        if (load(files, &why)) {
+            // Only the first failure matters once a later choice works: it is the font the
+            // text was meant to have.
+            if (!failures.empty() && problem)
+                *problem = failures.front() + "; drawing text with " + files.regular;
+            return true;
         }
-        stbtt_PackEnd(&pc);
-        if (!ok) continue;
-        std::fill(pixels.begin() + static_cast<size_t>(w) * h, pixels.end(), 255);
-        pixels_ = std::move(pixels);
-        baked_ = std::move(baked);
-        width_ = w;
-        height_ = h + kWhiteRows;
-        white_u_ = 2.0f / w;
-        white_v_ = (h + kWhiteRows * 0.5f) / height_;
-        return true;
+        failures.push_back(std::move(why));
     }
-    if (err) *err = "font atlas does not fit";
+    if (err) {
+        err->clear();
+        for (const std::string& f : failures) *err += (err->empty() ? "" : "; ") + f;
+        if (failures.empty()) *err = "no font to try";
+    }
     return false;
 }
 
+bool FontAtlas::load(const FontFiles& files, std::string* err) {
+    baked_.clear();
+    pixels_.clear();
+    face_count_ = 0;
+    auto fail = [&](const std::string& path, const std::string& why) {
+        if (err) *err = "cannot use font " + path + ": " + why;
+        return false;
+    };
+    // FreeType reads each face from its bytes until the face is done; both end with this call.
+    FtLibrary ft;
+    std::vector<std::unique_ptr<Face>> faces;
+    if (FT_Error e = FT_Init_FreeType(&ft.lib)) return fail(files.regular, ft_error(e));
+    for (const std::string* path : {&files.regular, &files.bold}) {
+        if (path->empty()) continue;
+        auto face = std::make_unique<Face>();
+        face->path = *path;
+        std::string why;
+        if (!read_font_file(*path, &face->data, &why)) return fail(*path, why);
+        if (FT_Error e =
+                FT_New_Memory_Face(ft.lib, face->data.data(),
+                                   static_cast<FT_Long>(face->data.size()), 0, &face->ft.face)) {
+            return fail(*path, ft_error(e));
+        }
+        FT_Face f = face->ft.face;
+        if (!FT_IS_SCALABLE(f)) return fail(*path, "no outlines to scale");
+        int upm = f->units_per_EM, asc = f->ascender, desc = f->descender;
+        if (upm < 16 || upm > 16384) return fail(*path, "units per em " + std::to_string(upm));
+        if (asc <= desc || asc - desc > 4 * upm) {
+            return fail(*path, "ascent " + std::to_string(asc) + " and descent " +
+                                   std::to_string(desc) + " for " + std::to_string(upm) +
+                                   " units per em");
+        }
+        // One pixel per font unit: outlines load unscaled and unhinted (as the text has always
+        // been drawn), and the scale of each baked size is applied to the outline itself, so no
+        // driver rounds the size to whole pixels.
+        if (FT_Error e = FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(upm)))
+            return fail(*path, ft_error(e));
+        face->ascent = static_cast<float>(asc), face->descent = static_cast<float>(desc);
+        face->gap = static_cast<float>(std::clamp(f->height - (asc - desc), 0, upm));
+        faces.push_back(std::move(face));
+    }
+    if (faces.empty()) return fail("(none)", "no font file given");
+
+    const std::vector<uint32_t> cps = atlas_codepoints();
+    std::vector<Raster> rasters;
+    rasters.reserve(faces.size() * kBakedCount * cps.size());
+    std::vector<std::unique_ptr<Baked>> baked;
+    // Texels the glyphs need, gaps included; a face whose glyphs cannot fit is refused before
+    // it allocates more than the largest atlas.
+    std::uintmax_t area = 0;
+    const std::uintmax_t max_area = std::uintmax_t{kAtlasWidth} * kMaxAtlasHeight;
+    for (auto& face : faces) {
+        FT_Face f = face->ft.face;
+        for (float size : kBakedSizes) {
+            auto b = std::make_unique<Baked>();
+            b->size = size;
+            float scale = size / (face->ascent - face->descent);
+            b->ascent = face->ascent * scale;
+            b->line = (face->ascent - face->descent + face->gap) * scale;
+            // Small sizes get horizontal oversampling so scaled-down text stays even.
+            int ov = size < 30 ? 2 : 1;
+            FT_Matrix m{static_cast<FT_Fixed>(std::lround(scale * ov * 65536.0)), 0, 0,
+                        static_cast<FT_Fixed>(std::lround(scale * 65536.0))};
+            // A glyph's box may reach a few ems around the pen, no further.
+            const int limit = static_cast<int>(4 * size) * ov + 8;
+            for (uint32_t cp : cps) {
+                FT_UInt gi = FT_Get_Char_Index(f, cp);
+                // Basic Latin is the game's text; elsewhere a missing glyph shows the font's box.
+                if (gi == 0 && cp > 32 && cp < 127)
+                    return fail(face->path, "no glyph for '" + std::string(1, char(cp)) + "'");
+                const std::string glyph = "glyph " + codepoint_name(cp);
+                if (FT_Error e = FT_Load_Glyph(f, gi, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+                    return fail(face->path, glyph + ": " + ft_error(e));
+                FT_GlyphSlot slot = f->glyph;
+                if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+                    return fail(face->path, glyph + " is not an outline");
+                FT_Fixed units = slot->linearHoriAdvance >> 16;
+                if (units < 0 || units > 4 * FT_Fixed{f->units_per_EM}) {
+                    return fail(face->path, glyph + " advances " + std::to_string(units) +
+                                                " units, " + std::to_string(f->units_per_EM) +
+                                                " to the em");
+                }
+                float advance = static_cast<float>(slot->linearHoriAdvance / 65536.0);
+                FT_Outline_Transform(&slot->outline, &m);
+                FT_BBox box;
+                FT_Outline_Get_CBox(&slot->outline, &box);
+                auto texels = [](FT_Pos v) { return v / 64; };
+                if (std::max({std::abs(texels(box.xMin)), std::abs(texels(box.xMax)),
+                              std::abs(texels(box.yMin)), std::abs(texels(box.yMax))}) > limit) {
+                    return fail(face->path, glyph + " reaches beyond " + std::to_string(limit) +
+                                                " texels at " + std::to_string(int(size)) + " px");
+                }
+                if (FT_Error e = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL))
+                    return fail(face->path, glyph + ": " + ft_error(e));
+                const FT_Bitmap& bm = slot->bitmap;
+                int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+                if (w > 0 && h > 0 &&
+                    (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.pitch < w || !bm.buffer)) {
+                    return fail(face->path, glyph + " rendered in an unexpected format");
+                }
+                // A font whose letters and digits have no ink would draw no text at all.
+                if ((w == 0 || h == 0) && cp < 127 && std::isalnum(static_cast<int>(cp)))
+                    return fail(face->path, "'" + std::string(1, char(cp)) + "' has no outline");
+                area += std::uintmax_t(w + 1) * (h + 1);
+                if (area > max_area) return fail(face->path, "its glyphs do not fit the atlas");
+                Raster r;
+                r.w = w, r.h = h, r.left = slot->bitmap_left, r.top = slot->bitmap_top;
+                r.oversample = ov;
+                r.advance = advance * scale;
+                r.px.resize(static_cast<size_t>(w) * h);
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, w,
+                                r.px.begin() + static_cast<ptrdiff_t>(y) * w);
+                rasters.push_back(std::move(r));
+            }
+            b->chars.resize(cps.size());
+            baked.push_back(std::move(b));
+        }
+    }
+
+    // Shelf packing, tallest first: rows filled left to right, one texel between glyphs so
+    // linear filtering never bleeds a neighbour in.
+    std::vector<size_t> order(rasters.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return rasters[a].h > rasters[b].h; });
+    std::vector<std::pair<int, int>> at(rasters.size());
+    int x = 1, y = 1, row_h = 0;
+    for (size_t i : order) {
+        const Raster& r = rasters[i];
+        if (r.w == 0 || r.h == 0) continue;
+        if (r.w + 2 > kAtlasWidth) return fail(faces[0]->path, "a glyph wider than the atlas");
+        if (x + r.w + 1 > kAtlasWidth) x = 1, y += row_h + 1, row_h = 0;
+        at[i] = {x, y};
+        x += r.w + 1;
+        row_h = std::max(row_h, r.h);
+    }
+    int used = y + row_h + 1, h = 512;
+    while (h < used && h < kMaxAtlasHeight) h *= 2;
+    if (h < used) return fail(faces[0]->path, "its glyphs do not fit the atlas");
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(kAtlasWidth) * (h + kWhiteRows), 0);
+    size_t k = 0;
+    for (auto& b : baked) {
+        for (Glyph& g : b->chars) {
+            const Raster& r = rasters[k];
+            auto [gx, gy] = at[k++];
+            float ov = static_cast<float>(r.oversample);
+            g.xadvance = r.advance;
+            if (r.w == 0 || r.h == 0) continue;
+            for (int row = 0; row < r.h; ++row)
+                std::copy_n(r.px.begin() + static_cast<ptrdiff_t>(row) * r.w, r.w,
+                            pixels.begin() + static_cast<ptrdiff_t>(gy + row) * kAtlasWidth + gx);
+            g.x0 = gx, g.y0 = gy, g.x1 = gx + r.w, g.y1 = gy + r.h;
+            g.xoff = r.left / ov, g.xoff2 = (r.left + r.w) / ov;
+            g.yoff = static_cast<float>(-r.top), g.yoff2 = static_cast<float>(r.h - r.top);
+        }
+    }
+    std::fill(pixels.begin() + static_cast<size_t>(kAtlasWidth) * h, pixels.end(), 255);
+    face_count_ = static_cast<int>(baked.size() / kBakedCount);
+    pixels_ = std::move(pixels);
+    baked_ = std::move(baked);
+    width_ = kAtlasWidth;
+    height_ = h + kWhiteRows;
+    white_u_ = 2.0f / kAtlasWidth;
+    white_v_ = (h + kWhiteRows * 0.5f) / height_;
+    return true;
+}
+
 const FontAtlas::Baked& FontAtlas::pick(float size, bool bold) const {
-    int face = bold && faces_.size() > 1 ? 1 : 0;
+    int face = bold && face_count_ > 1 ? 1 : 0;
     int k = 0;
     while (k < kBakedCount - 1 && kBakedSizes[k] < size * 0.95f) ++k;
     return *baked_[face * kBakedCount + k];
@@ -265,7 +494,7 @@ int FontAtlas::layout(std::string_view s, float size, bool bold, const PixelRect
         x = std::round(x);
         float baseline = std::round(top + line_h * n + b.ascent * scale);
         for (size_t i = 0; i < line.size();) {
-            const stbtt_packedchar& c = b.chars[glyph_index(next_codepoint(line, &i))];
+            const Glyph& c = b.chars[glyph_index(next_codepoint(line, &i))];
             if (c.x1 > c.x0) {
                 out->push_back({x + c.xoff * scale, baseline + c.yoff * scale, x + c.xoff2 * scale,
                                 baseline + c.yoff2 * scale, c.x0 * inv_w, c.y0 * inv_h,

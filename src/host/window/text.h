@@ -2,7 +2,9 @@
 // Text for the UI: fonts baked once into a single-channel atlas at a few pixel sizes, then laid
 // out into rectangles (wrapped, aligned). No GL here; the renderer uploads pixels().
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +30,18 @@ class FontAtlas {
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    // The DejaVu faces shipped by the system's font package.
-    static FontFiles default_files();
+    // The faces the game carries in its assets folder (fonts/, copied there by the build).
+    static FontFiles game_files(const std::filesystem::path& assets);
+    // Faces a Linux desktop commonly has, most alike first: the fallback for a missing or
+    // broken font of the game's own.
+    static std::vector<FontFiles> system_files();
 
+    // Reads the files and bakes the atlas. Any file, however damaged, gives either a usable atlas
+    // or false with `err` naming the file and what is wrong with it.
     bool load(const FontFiles& files, std::string* err);
+    // The first choice that loads. When it is not the first, `problem` is one line naming the
+    // first choice's fault and the face used instead; when none loads, `err` names every fault.
+    bool load_first(std::span<const FontFiles> choices, std::string* problem, std::string* err);
     bool ready() const { return !pixels_.empty(); }
 
     int width() const { return width_; }
@@ -56,13 +66,12 @@ class FontAtlas {
                std::vector<GlyphQuad>* out) const;
 
   private:
-    struct Face;
     struct Baked;
     const Baked& pick(float size, bool bold) const;
     int glyph_index(uint32_t codepoint) const;
 
-    std::vector<std::unique_ptr<Face>> faces_;
-    std::vector<std::unique_ptr<Baked>> baked_;
+    std::vector<std::unique_ptr<Baked>> baked_;  // kBakedSizes for each face, regular first
+    int face_count_ = 0;
     std::vector<uint8_t> pixels_;
     int width_ = 0, height_ = 0;
     float white_u_ = 0, white_v_ = 0;

@@ -7,12 +7,6 @@ namespace slog::gfx {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
-uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
 Rgba mul(Rgba a, Rgba b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }

@@ -713,12 +713,4 @@ bool Window::open_url(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
-std::string Window::pref_path() {
-    char* p = SDL_GetPrefPath("Slogmire", "Slogmire");
-    if (!p) return {};
-    std::string out(p);
-    SDL_free(p);
-    return out;
-}
-
 }  // namespace slog::gfx

@@ -153,8 +153,6 @@ class Window {
 
     static void set_screensaver(bool allowed);
     static bool open_url(const std::string& url);
-    // Per-user writable folder for saves, ending in a separator; empty if unavailable.
-    static std::string pref_path();
 
   private:
     void open_pad(int device_index);

@@ -1,8 +1,8 @@
 #include "platform/engine/class_desc.h"
 
-#include <charconv>
 #include <limits>
 
+#include "platform/engine/numbers.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -69,9 +69,7 @@ void throw_field(const std::string& what) {
 }
 
 std::string fmt_field_number(double d) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest exact: "1e+19"
-    return std::string(buf, r.ptr);
+    return shortest_general(d);  // shortest exact: "1e+19"
 }
 
 float float_field(double d) {

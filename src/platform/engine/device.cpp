@@ -1,7 +1,5 @@
 #include "platform/engine/runtime.h"
 
-#include <cctype>
-
 namespace slog {
 
 // ---- device services and store ---------------------------------------------------------
@@ -19,13 +17,7 @@ const std::string& Device::package_id() const {
 }
 
 bool Device::open_link(const std::string& url) {
-    auto scheme_end = url.find(':');
-    std::string scheme = scheme_end == std::string::npos ? "" : url.substr(0, scheme_end);
-    for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    bool ok = scheme == "http" || scheme == "https" || scheme == rt_.settings().store_scheme;
-    for (char ch : url)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == ' ') ok = false;
-    if (!ok) {
+    if (!rt_.settings().opens(url)) {
         rt_.log_error("refused to open link '" + url + "': only http, https and " +
                       rt_.settings().store_scheme + " links are opened");
         return false;
@@ -76,9 +68,9 @@ bool Prefs::set_group(std::span<const std::pair<std::string, int>> sets) {
     return true;
 }
 
-bool Prefs::clear_except(std::span<const std::string_view> keep) {
+bool Prefs::keep_only(std::span<const std::string_view> keep) {
     try {
-        rt_.store().clear_except(keep);
+        rt_.store().keep_only(keep);
     } catch (const std::exception& e) {
         rt_.log_error(std::string("store clear failed: ") + e.what());
         return false;

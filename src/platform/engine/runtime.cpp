@@ -1,25 +1,23 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "platform/ads/stand_ins.h"
+#include "platform/engine/numbers.h"
 #include "platform/engine/scene_file.h"
 
 namespace slog {
 
 std::string fmt_num(float v) {
     if (v == 0) return "0";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return shortest_fixed(v);
 }
 std::string fmt_num(double v) {
     if (v == 0) return "0";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return shortest_fixed(v);
 }
 std::string fmt_bool(bool b) {
     return b ? "true" : "false";
@@ -32,6 +30,15 @@ std::string Settings::link(std::string_view key) const {
 std::string Settings::ad(std::string_view key) const {
     auto it = ads.find(std::string(key));
     return it == ads.end() ? std::string() : it->second;
+}
+bool Settings::opens(std::string_view url) const {
+    auto scheme_end = url.find(':');
+    std::string scheme(scheme_end == std::string_view::npos ? "" : url.substr(0, scheme_end));
+    for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (scheme != "http" && scheme != "https" && scheme != store_scheme) return false;
+    for (char ch : url)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == ' ' || ch == 0x7f) return false;
+    return true;
 }
 
 // ---- the SDK stand-ins' view of the runtime --------------------------------------------

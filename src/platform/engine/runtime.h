@@ -74,6 +74,9 @@ struct Settings {
     std::unordered_map<std::string, std::string> ads;
     std::string link(std::string_view key) const;
     std::string ad(std::string_view key) const;
+    // Whether the device opens `url`: http, https or the store's scheme, with no blank or
+    // control character in it (it is never handed to a shell, but nothing odd gets that far).
+    bool opens(std::string_view url) const;
 };
 
 // Device services the game reaches through the engine.
@@ -111,7 +114,7 @@ class Prefs {
     bool set_int(std::string_view key, int value);
     bool set_group(std::span<const std::pair<std::string, int>> sets);
     // Removes every key but `keep` at once (traced as `store-cleared KEEP...` once durable).
-    bool clear_except(std::span<const std::string_view> keep);
+    bool keep_only(std::span<const std::string_view> keep);
 
   private:
     Runtime& rt_;

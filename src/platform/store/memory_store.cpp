@@ -1,6 +1,6 @@
-#include "platform/store/store.h"
-
 #include <algorithm>
+
+#include "platform/store/store.h"
 
 namespace slog {
 
@@ -24,7 +24,7 @@ void MemoryStore::set_group(std::span<const std::pair<std::string, int>> sets) {
     for (const auto& [key, value] : sets) values_.insert_or_assign(key, value);
 }
 
-void MemoryStore::clear_except(std::span<const std::string_view> keep) {
+void MemoryStore::keep_only(std::span<const std::string_view> keep) {
     std::erase_if(values_, [&](const auto& kv) {
         return std::find(keep.begin(), keep.end(), kv.first) == keep.end();
     });

@@ -1,15 +1,14 @@
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
-#include <system_error>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/store/store.h"
+#include "platform/store/store_files.h"
 
 namespace slog {
 namespace fs = std::filesystem;
@@ -30,10 +29,6 @@ struct NotAStore {
     std::string why;
 };
 
-std::string quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
-}
-
 bool is_corruption(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
@@ -42,12 +37,7 @@ bool is_corruption(int rc) {
 [[noreturn]] void fail(sqlite3* db, int rc, const fs::path& path, std::string_view what) {
     std::string msg = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (is_corruption(rc)) throw NotAStore{msg};
-    throw StoreError("store " + quoted(path) + ": " + msg);
-}
-
-[[noreturn]] void fail_errno(const fs::path& path, const std::string& what) {
-    throw StoreError("store " + quoted(path) + ": " + what + ": " +
-                     std::generic_category().message(errno));
+    throw StoreError("store " + quoted_path(path) + ": " + msg);
 }
 
 struct Connection {
@@ -81,29 +71,44 @@ void exec(sqlite3* db, const fs::path& path, const char* sql) {
 }
 
 // Refuses a non-empty file without the SQLite header before SQLite sees it: SQLite would act
-// on a log file beside it (replay, truncate or delete it) while finding out.
+// on a log file beside it (replay, truncate or delete it) while finding out. Also refuses the
+// format versions we do not write (bytes 18 and 19: 1 rollback journal, 2 WAL): SQLite opens a
+// newer write version read-only, and every save would fail.
 void check_header(const fs::path& path) {
     static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-    char head[sizeof kMagic] = {};
+    char head[20] = {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return;  // SQLite reports why
     in.read(head, sizeof head);
-    if (in.gcount() > 0 && std::string_view(head, in.gcount()) != std::string_view(kMagic, 16))
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) return;
+    if (std::string_view(head, std::min<std::size_t>(got, 16)) != std::string_view(kMagic, 16))
         throw NotAStore{"not an SQLite file"};
+    if (got < sizeof head) return;  // too short for SQLite to take as a database: it says so
+    for (int at : {18, 19}) {
+        int v = static_cast<unsigned char>(head[at]);
+        if (v != 1 && v != 2)
+            throw NotAStore{std::string(at == 18 ? "write" : "read") + " format version " +
+                            std::to_string(v) + ", not one this game writes"};
+    }
 }
 
 // Checks everything before the first write, so a bad file is caught here and not mid-game.
-sqlite3* connect(const fs::path& path, StoreValues& values, const char* vfs) {
+sqlite3* connect(const fs::path& path, StoreValues& values, const StoreOptions& o) {
     check_header(path);
     Connection c;
-    int rc = sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, o.vfs);
     if (rc != SQLITE_OK) fail(c.db, rc, path, "open");
     sqlite3_extended_result_codes(c.db, 1);
+    // Our lock keeps other games out; SQLite's own locks are still taken briefly by a checkpoint
+    // or an outside reader, and a write should wait that out rather than fail.
+    sqlite3_busy_timeout(c.db, o.busy_timeout_ms);
     // Closing after a refusal must not fold the log into the file we are about to move aside.
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly falls back to reading; every save would then fail.
     if (sqlite3_db_readonly(c.db, "main") == 1)
-        throw StoreError("store " + quoted(path) + ": file is not writable");
+        throw StoreError("store " + quoted_path(path) + ": file is not writable");
 
     std::string check;
     query(c.db, path, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) { check = text(s, 0); });
@@ -137,85 +142,41 @@ sqlite3* connect(const fs::path& path, StoreValues& values, const char* vfs) {
     return std::exchange(c.db, nullptr);
 }
 
-bool taken(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-// False if `to` exists; never replaces it, even if it appears after the caller looked.
-bool rename_no_replace(const fs::path& from, const fs::path& to) {
-#ifdef __linux__
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail_errno(from, "cannot rename to " + quoted(to));
-#endif
-    // Where the flag is missing, a hard link refuses to replace too.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        fail_errno(from, "cannot rename to " + quoted(to));
-    }
-    if (::unlink(from.c_str()) != 0) fail_errno(from, "cannot remove after linking");
-    return true;
-}
-
-fs::path move_aside(const fs::path& path) {
-    // The logs belong to the old file: kept with it, and never replayed into the fresh one.
-    static constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
-    auto with = [](fs::path p, const std::string& suffix) { return p += suffix; };
-    for (int n = 0; n < 1000; ++n) {
-        fs::path dest = with(path, n == 0 ? ".corrupt" : ".corrupt." + std::to_string(n));
-        bool free = !taken(dest);
-        for (const char* s : kSidecars) free = free && !taken(with(dest, s));
-        if (!free || !rename_no_replace(path, dest)) continue;
-        for (const char* s : kSidecars) {
-            fs::path from = with(path, s);
-            if (taken(from) && !rename_no_replace(from, with(dest, s)))
-                throw StoreError("store " + quoted(path) + ": cannot move " + quoted(from) +
-                                 " aside");
-        }
-        return dest;
-    }
-    throw StoreError("store " + quoted(path) + ": no free name to move the unreadable file to");
-}
-
-// A new file's name is durable only once its folder is synced; SQLite does that for its logs
-// but not for the database file, nor for our rename.
-void sync_folder(const fs::path& path) {
-    fs::path dir = path.parent_path();
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
                                                std::function<void(const std::string&)> on_error,
-                                               const char* vfs) {
+                                               StoreOptions options) {
     // SQLite reads "" and ":memory:" as databases that vanish on close: every write would report
     // durable and be lost. The first is refused, the second is taken as the file it names.
     if (given.empty()) throw StoreError("store: the file name is empty");
     fs::path path = given == ":memory:" ? fs::path(".") / given : given;
     std::error_code ec;
     if (path.has_parent_path() && !fs::create_directories(path.parent_path(), ec) && ec)
-        throw StoreError("store " + quoted(path) + ": cannot create its folder: " + ec.message());
-    bool existed = taken(path);
+        throw StoreError("store " + quoted_path(path) +
+                         ": cannot create its folder: " + ec.message());
+    std::shared_ptr<StoreLock> lock = options.lock;
+    if (!lock)
+        lock = StoreLock::take(path);
+    else if (lock->store().lexically_normal() != path.lexically_normal())
+        throw std::invalid_argument("store " + quoted_path(path) + ": opened with the lock of " +
+                                    quoted_path(lock->store()));
+    bool existed = store_file_taken(path);
 
     StoreValues values;
     sqlite3* db = nullptr;
     std::string complaint;
     try {
-        db = connect(path, values, vfs);
+        db = connect(path, values, options);
     } catch (const NotAStore& bad) {
-        fs::path dest = move_aside(path);
-        std::string moved = "store " + quoted(path) + " was not readable (" + bad.why +
-                            "); moved it to " + quoted(dest);
+        // The logs belong to the old file: kept with it, and never replayed into the fresh one.
+        fs::path dest = move_store_file(path, fs::path(path) += ".corrupt");
+        std::string moved = "store " + quoted_path(path) + " was not readable (" + bad.why +
+                            "); moved it to " + quoted_path(dest);
         values.clear();
         existed = false;
         try {
-            db = connect(path, values, vfs);
+            db = connect(path, values, options);
         } catch (const NotAStore& again) {
             throw StoreError(moved + "; the fresh file is unreadable too: " + again.why);
         } catch (const StoreError& e) {
@@ -223,15 +184,17 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
         }
         complaint = moved + " and started an empty store";
     }
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, db, std::move(values)));
+    std::unique_ptr<SqliteStore> store(
+        new SqliteStore(path, db, std::move(values), std::move(lock)));
     store->prepare();
     if (!existed) sync_folder(path);
     if (!complaint.empty() && on_error) on_error(complaint);
     return store;
 }
 
-SqliteStore::SqliteStore(fs::path path, sqlite3* db, StoreValues values)
-    : path_(std::move(path)), db_(db), cache_(std::move(values)) {}
+SqliteStore::SqliteStore(fs::path path, sqlite3* db, StoreValues values,
+                         std::shared_ptr<StoreLock> lock)
+    : path_(std::move(path)), db_(db), cache_(std::move(values)), lock_(std::move(lock)) {}
 
 SqliteStore::~SqliteStore() {
     for (sqlite3_stmt* s : {begin_, put_, end_, rollback_}) sqlite3_finalize(s);
@@ -249,7 +212,8 @@ void SqliteStore::prepare() {
     for (auto [stmt, sql] : stmts) {
         int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
         if (rc != SQLITE_OK)
-            throw StoreError("store " + quoted(path_) + ": " + sql + ": " + sqlite3_errmsg(db_));
+            throw StoreError("store " + quoted_path(path_) + ": " + sql + ": " +
+                             sqlite3_errmsg(db_));
     }
 }
 
@@ -269,40 +233,6 @@ void SqliteStore::set_int(std::string_view key, int value) {
 
 void SqliteStore::set_group(std::span<const std::pair<std::string, int>> sets) {
     commit(sets);
-}
-
-void SqliteStore::clear_except(std::span<const std::string_view> keep) {
-    std::string sql = "DELETE FROM ints WHERE key NOT IN (";
-    for (std::size_t i = 0; i < keep.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    std::string error;
-    sqlite3_stmt* del = nullptr;
-    auto run = [&](sqlite3_stmt* s) {
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE && error.empty()) error = sqlite3_errmsg(db_);
-        sqlite3_reset(s);
-        return rc == SQLITE_DONE;
-    };
-    bool ok = run(begin_);
-    if (ok && sqlite3_prepare_v2(db_, sql.c_str(), -1, &del, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db_);
-        ok = false;
-    }
-    for (std::size_t i = 0; ok && i < keep.size(); ++i) {
-        const char* bytes = keep[i].data() ? keep[i].data() : "";
-        sqlite3_bind_text(del, static_cast<int>(i + 1), bytes, static_cast<int>(keep[i].size()),
-                          SQLITE_STATIC);
-    }
-    ok = ok && run(del);
-    sqlite3_finalize(del);
-    ok = ok && run(end_);
-    if (!ok) {
-        if (!sqlite3_get_autocommit(db_)) run(rollback_);
-        throw StoreError("store " + quoted(path_) + ": clearing the progress failed: " + error);
-    }
-    std::erase_if(cache_, [&](const auto& kv) {
-        return std::find(keep.begin(), keep.end(), kv.first) == keep.end();
-    });
 }
 
 // The cache changes only after COMMIT returned, so it never shows a value the disk lacks.
@@ -331,7 +261,7 @@ void SqliteStore::commit(const Sets& sets) {
         std::size_t n = std::size(sets);
         std::string what = n == 1 ? "write of \"" + std::string(std::begin(sets)->first) + "\""
                                   : "group write of " + std::to_string(n) + " keys";
-        throw StoreError("store " + quoted(path_) + ": " + what + " failed: " + error);
+        throw StoreError("store " + quoted_path(path_) + ": " + what + " failed: " + error);
     }
     for (const auto& [key, value] : sets) {
         if (auto it = cache_.find(key); it != cache_.end())
@@ -339,6 +269,49 @@ void SqliteStore::commit(const Sets& sets) {
         else
             cache_.emplace(key, value);
     }
+}
+
+void SqliteStore::keep_only(std::span<const std::string_view> keep) {
+    auto kept = [&](std::string_view key) {
+        return std::find(keep.begin(), keep.end(), key) != keep.end();
+    };
+    std::string error;
+    auto ok = [&](int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW && error.empty())
+            error = sqlite3_errmsg(db_);
+        return error.empty();
+    };
+    bool done = ok(sqlite3_step(begin_));
+    sqlite3_reset(begin_);
+    if (done) {
+        // The keys on disk, not the cache's, so nothing outside the cache survives either.
+        Statement list, drop;
+        done =
+            ok(sqlite3_prepare_v2(db_, "SELECT key FROM ints", -1, &list.stmt, nullptr)) &&
+            ok(sqlite3_prepare_v2(db_, "DELETE FROM ints WHERE key = ?1", -1, &drop.stmt, nullptr));
+        std::vector<std::string> gone;
+        int rc = SQLITE_DONE;
+        while (done && (rc = sqlite3_step(list.stmt)) == SQLITE_ROW)
+            if (std::string key = text(list.stmt, 0); !kept(key)) gone.push_back(std::move(key));
+        done = done && ok(rc);
+        for (auto it = gone.begin(); done && it != gone.end(); ++it) {
+            sqlite3_bind_text(drop.stmt, 1, it->data(), static_cast<int>(it->size()),
+                              SQLITE_STATIC);
+            done = ok(sqlite3_step(drop.stmt));
+            sqlite3_reset(drop.stmt);
+        }
+        done = done && ok(sqlite3_step(end_));
+        sqlite3_reset(end_);
+    }
+    if (!done) {
+        if (!sqlite3_get_autocommit(db_)) {
+            sqlite3_step(rollback_);
+            sqlite3_reset(rollback_);
+        }
+        throw StoreError("store " + quoted_path(path_) +
+                         ": clearing the progress failed: " + error);
+    }
+    std::erase_if(cache_, [&](const auto& kv) { return !kept(kv.first); });
 }
 
 }  // namespace slog

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/store/store_lock.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -19,6 +21,11 @@ namespace slog {
 
 struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Another process holds the store file's lock: another game is running on it.
+struct StoreBusy : StoreError {
+    using StoreError::StoreError;
 };
 
 class Store {
@@ -30,9 +37,8 @@ class Store {
     virtual void set_int(std::string_view key, int value) = 0;
     // All land or none (a purchase writes two keys). A key given twice takes its last value.
     virtual void set_group(std::span<const std::pair<std::string, int>> sets) = 0;
-    // Removes every key but those in `keep`, all at once; durable when it returns, like a
-    // write. Throws StoreError on failure, leaving every key as it was.
-    virtual void clear_except(std::span<const std::string_view> keep) = 0;
+    // Removes every key not in `keep`, all at once; durable when it returns, like a write.
+    virtual void keep_only(std::span<const std::string_view> keep) = 0;
 };
 
 using StoreValues = std::map<std::string, int, std::less<>>;
@@ -44,23 +50,35 @@ class MemoryStore final : public Store {
     bool has_key(std::string_view key) const override;
     void set_int(std::string_view key, int value) override;
     void set_group(std::span<const std::pair<std::string, int>> sets) override;
-    void clear_except(std::span<const std::string_view> keep) override;
+    void keep_only(std::span<const std::string_view> keep) override;
 
   private:
     StoreValues values_;
 };
 
+struct StoreOptions {
+    // The SQLite VFS to open the file through (the default when null; tests inject faults).
+    const char* vfs = nullptr;
+    // The file's lock, when the caller holds it already (a relaunch keeps it); else taken.
+    std::shared_ptr<StoreLock> lock;
+    // How long a write waits for SQLite's own locks (a checkpoint, a reader such as a backup)
+    // before it fails.
+    int busy_timeout_ms = 1000;
+};
+
 class SqliteStore final : public Store {
   public:
-    // Opens or creates the file (and its folder). A file that is not a readable store (corrupt,
-    // not SQLite, wrong schema, a value outside int) is renamed aside to "<path>.corrupt" (then
-    // ".corrupt.1", ".corrupt.2"... never overwriting anything), `on_error` gets one message
-    // naming both, and an empty store is created at `path`. Throws StoreError, naming the path,
-    // if that fails or the file cannot be opened for writing at all (locked, read-only, a folder).
-    // `vfs` names the SQLite VFS to open it through (the default when null; tests inject faults).
+    // Opens or creates the file (and its folder), holding its lock (see StoreLock) for as long
+    // as the store lives. A file that is not a readable store (corrupt, not SQLite or a format
+    // version we do not write, wrong schema, a value outside int) is renamed aside to
+    // "<path>.corrupt" (then ".corrupt.1", ".corrupt.2"... never overwriting anything),
+    // `on_error` gets one message naming both, and an empty store is created at `path`. Throws
+    // StoreBusy when another process holds the lock, and StoreError, naming the path, if the
+    // fresh start fails or the file cannot be opened for writing at all (locked, read-only, a
+    // folder); such a file stays where it is.
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path,
                                              std::function<void(const std::string&)> on_error,
-                                             const char* vfs = nullptr);
+                                             StoreOptions options = {});
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -69,12 +87,13 @@ class SqliteStore final : public Store {
     bool has_key(std::string_view key) const override;
     void set_int(std::string_view key, int value) override;
     void set_group(std::span<const std::pair<std::string, int>> sets) override;
-    void clear_except(std::span<const std::string_view> keep) override;
+    void keep_only(std::span<const std::string_view> keep) override;
 
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    SqliteStore(std::filesystem::path path, sqlite3* db, StoreValues values);
+    SqliteStore(std::filesystem::path path, sqlite3* db, StoreValues values,
+                std::shared_ptr<StoreLock> lock);
     void prepare();
     template <class Sets>
     void commit(const Sets& sets);
@@ -86,6 +105,7 @@ class SqliteStore final : public Store {
     sqlite3_stmt* end_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     StoreValues cache_;
+    std::shared_ptr<StoreLock> lock_;  // released after the connection is closed
 };
 
 }  // namespace slog

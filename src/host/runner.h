@@ -45,6 +45,11 @@ struct RunnerConfig {
     // true means it carried the command out (press by a click, screenshot).
     std::function<void(Runner&)> after_frame;
     std::function<bool(Runner&, const Command&)> intercept;
+    // Runs before a relaunch throws the runtime away (the window drops what it drew and played).
+    std::function<void(Runner&)> on_relaunch;
+    // Checks what only the window can (`expect layout`, `expect focus`): empty when it holds,
+    // else what was found. Unset, such a condition is a script error (exit 2).
+    std::function<std::optional<std::string>(const Runner&, const Condition&)> window_check;
 };
 
 class Runner {
@@ -112,6 +117,8 @@ class Runner {
 
     // In a script, a scene that could not be loaded fails it (exit 1).
     void check_loads();
+    // The game asked to start again (a reset of the progress): done between frames.
+    void honour_relaunch();
 
     RunnerConfig cfg_;
     std::ostream* err_;  // script failures and error lines

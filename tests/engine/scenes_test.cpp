@@ -232,3 +232,34 @@ TEST(SceneFiles, CheckListsEveryProblemNotOnlyTheFirst) {
 
 }  // namespace
 }  // namespace slog::test
+
+namespace slog::test {
+namespace {
+
+// The UI keys the window reads are checked as the scene loads: a wrong value names its key.
+TEST(SceneCheck, UiKeysOfTheHostsOwnSettingsAndChoices) {
+    struct Case {
+        const char* ui;
+        const char* problem;  // empty: accepted
+    } cases[] = {
+        {R"({"hud": "volume", "host": "volume-up", "shows_music": false})", ""},
+        {R"({"hud": "fullscreen", "host": "fullscreen", "shows_control": "Gyro"})", ""},
+        {R"({"hud": "coins"})",
+         "ui: \"hud\" must be speed, reverse, objective, route, volume or fullscreen"},
+        {R"({"host": "brightness"})", "ui: \"host\" must be volume-down, volume-up or fullscreen"},
+        {R"({"shows_music": "on"})", "ui: \"shows_music\" must be true or false"},
+        {R"({"shows_control": "Keys"})",
+         "ui: \"shows_control\" must be TouchScreen, SteeringWheel or Gyro"},
+    };
+    for (const Case& c : cases) {
+        Value ui = parse_json(c.ui, "ui");
+        std::vector<std::string> found = check_visual(Value(), &ui);
+        if (*c.problem == 0)
+            EXPECT_TRUE(found.empty()) << c.ui << ": " << (found.empty() ? "" : found[0]);
+        else
+            EXPECT_EQ(found, std::vector<std::string>{c.problem}) << c.ui;
+    }
+}
+
+}  // namespace
+}  // namespace slog::test

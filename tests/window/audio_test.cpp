@@ -133,6 +133,29 @@ TEST_F(AudioTest, SourceGainSitsUnderTheGlobalVolumeAndPauseKeepsVoices) {
     EXPECT_FALSE(Mix_Paused(channel));
 }
 
+// The player's master volume and the focus mute sit over the game's volume without changing it.
+TEST_F(AudioTest, MasterVolumeAndMuteScaleEveryVoiceAndLeaveTheGamesVolume) {
+    ASSERT_TRUE(audio.open(test::sounds_dir()));
+    audio.set_volume(0.5f);
+    int h = audio.play("engine", /*loop=*/true, 0.8f);
+    ASSERT_GT(h, 0);
+    int channel = h & 0xFF;
+    audio.set_master(0.5f);
+    EXPECT_EQ(Mix_Volume(channel, -1), static_cast<int>(0.25f * 0.8f * MIX_MAX_VOLUME + 0.5f));
+    audio.set_muted(true);
+    EXPECT_EQ(Mix_Volume(channel, -1), 0);
+    int later = audio.play("horn", false, 1);  // started while muted: silent too
+    ASSERT_GT(later, 0);
+    EXPECT_EQ(Mix_Volume(later & 0xFF, -1), 0);
+    EXPECT_TRUE(audio.playing(h)) << "muted, not stopped";
+    EXPECT_FLOAT_EQ(audio.volume(), 0.5f);
+    audio.set_muted(false);
+    EXPECT_EQ(Mix_Volume(channel, -1), static_cast<int>(0.25f * 0.8f * MIX_MAX_VOLUME + 0.5f));
+    audio.set_master(3);
+    EXPECT_FLOAT_EQ(audio.master(), 1);
+    EXPECT_FLOAT_EQ(audio.output_gain(), 0.5f);
+}
+
 TEST_F(AudioTest, WithoutADeviceEverythingIsASilentNoOp) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     bool opened = audio.open(test::sounds_dir());

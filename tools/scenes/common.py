@@ -210,6 +210,16 @@ def button(parent, name, text, ax, ay, x, y, w, h, bindings, color="#2f6f3e", ac
     return n
 
 
+def pause_box(pause):
+    """The pause panel's box, with the keys' and the pad's legend along its foot."""
+    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 560, 500, "#22313f"))
+    label(box, "KeysLegend", "KEYS   arrows move, Enter presses, Esc resumes", 0.5, 1, 0, -52,
+          520, 26, size=18, color="#c8d0d8")
+    label(box, "PadLegend", "PAD   D-pad moves, A presses, B or Start resumes", 0.5, 1, 0, -24,
+          520, 26, size=18, color="#c8d0d8")
+    return box
+
+
 def call(target, op, arg=None, cls="GamePlay1"):
     b = {"target": target, "call": f"{cls}.{op}"}
     if arg is not None:

@@ -452,12 +452,12 @@ def build_sample_scene():
     notice(cv)
 
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))
-    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 520, 420, "#22313f"))
+    box = pause_box(pause)
     label(box, "Title", "PAUSED", 0.5, 0, 0, 60, 400, 60, size=44)
-    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -20, 300, 70, [call(manager, "Resume")])
-    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 70, 300, 70, [call(manager, "Restart")],
+    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -50, 300, 70, [call(manager, "Resume")])
+    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 40, 300, 70, [call(manager, "Restart")],
            color="#8e6b23")
-    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [call(manager, "Home")],
+    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 130, 300, 70, [call(manager, "Home")],
            color="#6e3535")
     # The strip pause opens stays after Resume: it sits in the gap between the steering controls
     # and the N button, below the pause box, so it covers no control in any state.

@@ -220,13 +220,13 @@ def build_parking_scene():
     notice(cv)
 
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))
-    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 520, 420, "#22313f"))
+    box = pause_box(pause)
     label(box, "Title", "PAUSED", 0.5, 0, 0, 60, 400, 60, size=44)
-    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -20, 300, 70,
+    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -50, 300, 70,
            [call(manager, "Resume", cls=pc)])
-    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 70, 300, 70,
+    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 40, 300, 70,
            [call(manager, "Restart", cls=pc)], color="#8e6b23")
-    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [call(manager, "Home", cls=pc)],
+    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 130, 300, 70, [call(manager, "Home", cls=pc)],
            color="#6e3535")
     ads_panel = Node("AdPanel", cv, active=False, ui=ui_at(0.5, 1, 0, -60, 600, 100, "#ffffff30"))
     label(ads_panel, "Text", "Advertisement", 0.5, 0.5, 0, 0, 400, 40, size=20, color="#dddddd")

@@ -398,12 +398,12 @@ def build_trailer_scene():
     notice(cv)
 
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))
-    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 520, 420, "#22313f"))
+    box = pause_box(pause)
     label(box, "Title", "PAUSED", 0.5, 0, 0, 60, 400, 60, size=44)
-    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -20, 300, 70, [gp("Resume")])
-    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 70, 300, 70, [gp("Restart")],
+    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -50, 300, 70, [gp("Resume")])
+    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 40, 300, 70, [gp("Restart")],
            color="#8e6b23")
-    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [gp("Home")], color="#6e3535")
+    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 130, 300, 70, [gp("Home")], color="#6e3535")
 
     complete = Node("CompletePanel", cv, active=False, ui=ui_fill("#000000a0"))
     cbox = Node("Box", complete, ui=ui_at(0.5, 0.5, 0, 0, 640, 480, "#1f3a2a"))

@@ -175,7 +175,7 @@ int Audio::play(const std::string& name, bool loop, float gain, bool pitched) {
         Mix_RegisterEffect(channel, &Pitch::effect, nullptr, &p);
     }
     voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
-    Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+    apply_volume(channel);
     int serial = next_serial_++;
     if (next_serial_ >= (1 << (30 - kChannelBits))) next_serial_ = 1;
     int handle = (serial << kChannelBits) | channel;
@@ -195,7 +195,7 @@ void Audio::set_gain(int handle, float gain) {
     int channel = channel_of(handle);
     if (channel < 0) return;
     voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
-    Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+    apply_volume(channel);
 }
 
 void Audio::set_pitch(int handle, float pitch) {
@@ -226,12 +226,33 @@ bool Audio::playing(int handle) const {
            Mix_Playing(channel);
 }
 
+float Audio::output_gain() const {
+    return muted_ ? 0.0f : volume_ * master_;
+}
+
+void Audio::apply_volume(int channel) {
+    Mix_Volume(channel,
+               static_cast<int>(output_gain() * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+}
+
+void Audio::apply_volume_all() {
+    if (!open_) return;
+    for (std::size_t ch = 0; ch < voice_gain_.size(); ++ch) apply_volume(static_cast<int>(ch));
+}
+
 void Audio::set_volume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (!open_) return;
-    for (std::size_t ch = 0; ch < voice_gain_.size(); ++ch)
-        Mix_Volume(static_cast<int>(ch),
-                   static_cast<int>(volume_ * voice_gain_[ch] * MIX_MAX_VOLUME + 0.5f));
+    apply_volume_all();
+}
+
+void Audio::set_master(float master) {
+    master_ = std::clamp(master, 0.0f, 1.0f);
+    apply_volume_all();
+}
+
+void Audio::set_muted(bool muted) {
+    muted_ = muted;
+    apply_volume_all();
 }
 
 void Audio::pause_all(bool paused) {

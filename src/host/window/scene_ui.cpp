@@ -3,6 +3,7 @@
 #include "host/window/hud.h"
 #include "host/window/scene_view_parts.h"
 #include "host/window/ui_input.h"
+#include "progress/keys.h"
 
 namespace slog {
 
@@ -21,7 +22,27 @@ gfx::UiItem& next_item(std::vector<gfx::UiItem>& items, std::size_t& n) {
     return it;
 }
 
+constexpr gfx::Rgba kSelectedFrame{0.93f, 0.97f, 0.9f, 1};
+
+void outline(std::vector<gfx::UiItem>& items, std::size_t* n, const gfx::PixelRect& r,
+             gfx::Rgba color, float width) {
+    const gfx::PixelRect sides[] = {{r.x - width, r.y - width, r.w + 2 * width, width},
+                                    {r.x - width, r.y + r.h, r.w + 2 * width, width},
+                                    {r.x - width, r.y, width, r.h},
+                                    {r.x + r.w, r.y, width, r.h}};
+    for (const gfx::PixelRect& side : sides) {
+        gfx::UiItem& it = next_item(items, *n);
+        it.rect = side;
+        it.color = color;
+    }
+}
+
 }  // namespace
+
+void SceneView::add_outline(const gfx::PixelRect& r, gfx::Rgba color, float width) {
+    std::size_t n = frame_.ui.size();
+    outline(frame_.ui, &n, r, color, width);
+}
 
 void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> held) {
     hits_.clear();
@@ -33,6 +54,9 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
     const float scale = gfx::ui_scale(w, h);
     const gfx::PixelRect window{0, 0, static_cast<float>(w), static_cast<float>(h)};
     const int mode = static_cast<int>(control_mode(rt));
+    const int music = music_on(rt.prefs()) ? 1 : 0;
+    const int chosen =
+        static_cast<int>(control_mode_from_key(rt.prefs().get_int(keys::kMyControl)));
     std::size_t n = 0;
     auto& items = frame_.ui;
     ui_subject_.assign(ui_.size(), 0);
@@ -62,7 +86,7 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         const std::size_t hit = hits_.size();
         if (u.button) {
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Button, DriveControl::None,
-                             u.button->can_press(), rect, UiHit::AdAction::None, panel});
+                             u.button->can_press(), rect, UiHit::AdAction::None, panel, u.host});
         } else if (u.control != DriveControl::None) {
             hits_.push_back({u.obj, u.obj, &u.obj->name(), UiHit::Kind::Control, u.control, false,
                              rect, UiHit::AdAction::None, panel});
@@ -94,6 +118,12 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
                     break;
                 case Hud::Route:
                     if (hud.route) u.readout = distance_text(hud.to_finish);
+                    break;
+                case Hud::Volume:
+                    u.readout = std::to_string(host_shown_.volume) + "%";
+                    break;
+                case Hud::Fullscreen:
+                    u.readout = host_shown_.fullscreen ? "ON" : "OFF";
                     break;
                 case Hud::None:
                     break;
@@ -129,6 +159,9 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
         it.rect = rect;
         it.color = u.has_color ? u.color : gfx::Rgba{0, 0, 0, 0};
         if (u.shows_mode >= 0 && u.shows_mode == mode) it.color = u.on_color;
+        const bool selected = (u.shows_music >= 0 && u.shows_music == music) ||
+                              (u.shows_control >= 0 && u.shows_control == chosen);
+        if (selected) it.color = u.on_color;
         if (dim)
             it.color = {it.color.r * 0.5f, it.color.g * 0.5f, it.color.b * 0.5f, it.color.a * 0.8f};
         if (is_held)
@@ -146,6 +179,7 @@ void SceneView::emit_ui(Runtime& rt, int w, int h, std::span<const void* const> 
                             : u.text_color;
         it.align = u.align;
         it.bold = u.text_size >= 40;
+        if (selected) outline(items, &n, rect, kSelectedFrame, std::max(2.0f, 3 * scale));
     }
     items.resize(n);
 }

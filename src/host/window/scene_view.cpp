@@ -177,6 +177,10 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
         u.mode = mode_of(str(ui, "mode"));
         u.hud = hud_of(str(ui, "hud"));
         u.shows_mode = mode_of(str(ui, "shows_mode"));
+        if (const Value* m = ui->find("shows_music"); m && m->is_bool())
+            u.shows_music = m->as_bool() ? 1 : 0;
+        u.shows_control = mode_of(str(ui, "shows_control"));
+        u.host = host_action_of(str(ui, "host"));
         if (auto* c = str(ui, "on_color")) u.on_color = parse_color(*c, u.on_color);
         u.fill_seconds = std::max(0.0f, num(ui, "fill_seconds", 0));
         u.text = o.get<UIText>();

@@ -31,6 +31,16 @@ struct HeightField;
 // An on-screen driving control (`control` in a scene's UI data).
 enum class DriveControl : uint8_t { None, Gas, Brake, Left, Right, Wheel, Handbrake };
 
+// A button that works one of the host's own settings (`host` in a scene's UI data): the window's
+// master volume and full screen, which are the host's, never the game's.
+enum class HostAction : uint8_t { None, VolumeDown, VolumeUp, Fullscreen };
+
+// What the host shows of its own settings (`hud`: `volume`, `fullscreen`).
+struct HostShown {
+    int volume = 100;  // percent
+    bool fullscreen = false;
+};
+
 // A rectangle of the last built UI that takes pointer presses, in draw order.
 struct UiHit {
     enum class Kind : uint8_t {
@@ -51,6 +61,7 @@ struct UiHit {
     // The outermost opaque panel this rectangle lies in (itself for a panel), or null: the
     // screen's own layer. Esc and the back button act on the top-most such panel.
     const void* panel = nullptr;
+    HostAction host_action = HostAction::None;
 };
 
 // A pressable button or control, a visible text or a HUD readout that another visible UI
@@ -80,6 +91,11 @@ class SceneView {
     // Builds frame() for a window of w x h drawable pixels. `held` are the keys of controls a
     // pointer holds (drawn highlighted).
     void build(Runtime& rt, int w, int h, std::span<const void* const> held = {});
+    // What the host's own settings read, for the next builds.
+    void set_host_shown(const HostShown& shown) { host_shown_ = shown; }
+    // A frame of `width` pixels drawn round `r`, over everything built so far (the keyboard's
+    // focus).
+    void add_outline(const gfx::PixelRect& r, gfx::Rgba color, float width);
     const gfx::RenderFrame& frame() const { return frame_; }
     // The UI rectangles that take presses, in draw order (top-most last).
     std::span<const UiHit> hits() const { return hits_; }
@@ -130,6 +146,7 @@ class SceneView {
     };
     std::vector<AdCover> ad_covers_;
     int ui_w_ = 0, ui_h_ = 0;
+    HostShown host_shown_;
     std::vector<Entry> entries_;
     std::vector<UiEntry> ui_;
     std::vector<LightEntry> lights_;

@@ -121,18 +121,26 @@ inline DriveControl control_of(const std::string* s) {
     return DriveControl::None;
 }
 
-// The HUD readouts a UI rectangle can carry (`hud` in its UI data).
-enum class Hud : uint8_t { None, Speed, Reverse, Objective, Route };
+// The readouts a UI rectangle can carry (`hud` in its UI data): the kit's state, or one of the
+// host's own settings, as text.
+enum class Hud : uint8_t { None, Speed, Reverse, Objective, Route, Volume, Fullscreen };
 
 inline Hud hud_of(const std::string* s) {
     if (!s) return Hud::None;
-    static const std::pair<const char*, Hud> kNames[] = {{"speed", Hud::Speed},
-                                                         {"reverse", Hud::Reverse},
-                                                         {"objective", Hud::Objective},
-                                                         {"route", Hud::Route}};
+    static const std::pair<const char*, Hud> kNames[] = {
+        {"speed", Hud::Speed}, {"reverse", Hud::Reverse}, {"objective", Hud::Objective},
+        {"route", Hud::Route}, {"volume", Hud::Volume},   {"fullscreen", Hud::Fullscreen}};
     for (auto& [n, k] : kNames)
         if (*s == n) return k;
     return Hud::None;
+}
+
+inline HostAction host_action_of(const std::string* s) {
+    if (!s) return HostAction::None;
+    if (*s == "volume-down") return HostAction::VolumeDown;
+    if (*s == "volume-up") return HostAction::VolumeUp;
+    if (*s == "fullscreen") return HostAction::Fullscreen;
+    return HostAction::None;
 }
 
 inline int mode_of(const std::string* s) {
@@ -197,6 +205,10 @@ struct SceneView::UiEntry {
     Hud hud = Hud::None;  // "hud": a readout of the kit's state drawn in the rectangle
     std::string readout;  // what the readout says this frame
     int shows_mode = -1;  // "shows_mode": drawn in `on_color` while that input mode is on
+    // "shows_music" (0 off, 1 on), "shows_control" (a mode): drawn in `on_color`, framed, while
+    // the stored "Sound" / "MyControl" holds that choice: the settings' selected buttons.
+    int shows_music = -1, shows_control = -1;
+    HostAction host = HostAction::None;  // "host": the button works a host setting
     gfx::Rgba on_color{0.18f, 0.62f, 0.31f, 1};
     float fill_seconds = 0;  // "fill_seconds": a bar that fills from the left over this time
     double fill_since = -1;  // scaled time it was first shown, -1 while hidden

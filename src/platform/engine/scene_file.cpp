@@ -610,9 +610,18 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back("ui: \"fill_seconds\" must be a number above 0");
             } else if (k == "hud") {
                 static const std::set<std::string, std::less<>> readouts = {
-                    "speed", "reverse", "objective", "route"};
+                    "speed", "reverse", "objective", "route", "volume", "fullscreen"};
                 if (!v.is_string() || !readouts.count(v.as_string()))
-                    out.push_back("ui: \"hud\" must be speed, reverse, objective or route");
+                    out.push_back(
+                        "ui: \"hud\" must be speed, reverse, objective, route, volume or "
+                        "fullscreen");
+            } else if (k == "host") {
+                if (!v.is_string() ||
+                    (v.as_string() != "volume-down" && v.as_string() != "volume-up" &&
+                     v.as_string() != "fullscreen"))
+                    out.push_back("ui: \"host\" must be volume-down, volume-up or fullscreen");
+            } else if (k == "shows_music") {
+                if (!v.is_bool()) out.push_back("ui: \"shows_music\" must be true or false");
             } else if (k == "align") {
                 if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
                                        v.as_string() != "right"))
@@ -626,7 +635,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back(
                         "ui: \"control\" must be gas, brake, left, right, wheel or "
                         "handbrake");
-            } else if (k == "mode" || k == "shows_mode") {
+            } else if (k == "mode" || k == "shows_mode" || k == "shows_control") {
                 if (!v.is_string() || (v.as_string() != "TouchScreen" &&
                                        v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
                     out.push_back("ui: \"" + k + "\" must be TouchScreen, SteeringWheel or Gyro");

@@ -23,8 +23,13 @@
 #include "host/window/scene_view.h"
 #include "host/window/ui_input.h"
 #include "host/window/window.h"
+#include "host/window/window_platform.h"
 #include "platform/engine/components.h"
 #include "platform/kit/kit.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/page.h"
+#include "host/web/play.h"
+#endif
 
 namespace slog {
 
@@ -42,7 +47,15 @@ class WindowHost : public Host {
     void open_link(const std::string& url) override { gfx::Window::open_url(url); }
     // Shared text lands on the clipboard, ready to paste wherever the player likes.
     void set_clipboard(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
-    void quit() override { quit_ = true; }
+#ifdef __EMSCRIPTEN__
+    // The browser's share sheet where it has one (the page decides).
+    void share(const std::string& subject, const std::string& text) override {
+        web::share(subject, text);
+    }
+#endif
+    void quit() override {
+        quit_ = true;
+    }
     void audio_play(const AudioSource& src) override {
         stop_voice(&src);
         // A vehicle's own source is its engine: its pitch follows the truck (engine_tone).
@@ -57,15 +70,29 @@ class WindowHost : public Host {
         audio_.set_pitch(it->second, t.pitch);
         audio_.set_gain(it->second, src.volume * t.gain);
     }
-    void audio_stop(const AudioSource& src) override { stop_voice(&src); }
-    void audio_volume(float v) override { audio_.set_volume(v); }
-    void pause_audio(bool paused) { audio_.pause_all(paused); }
-    void target_frame_rate(int fps) override { fps_ = std::max(0, fps); }
+    void audio_stop(const AudioSource& src) override {
+        stop_voice(&src);
+    }
+    void audio_volume(float v) override {
+        audio_.set_volume(v);
+    }
+    void pause_audio(bool paused) {
+        audio_.pause_all(paused);
+    }
+    void target_frame_rate(int fps) override {
+        fps_ = std::max(0, fps);
+    }
     // Never sleeping (-1) keeps the screen on; any other setting leaves it to the system.
-    void screen_sleep(int timeout) override { gfx::Window::set_screensaver(timeout != -1); }
+    void screen_sleep(int timeout) override {
+        gfx::Window::set_screensaver(timeout != -1);
+    }
 
-    bool quit_requested() const { return quit_; }
-    int fps() const { return fps_; }
+    bool quit_requested() const {
+        return quit_;
+    }
+    int fps() const {
+        return fps_;
+    }
     void silence() {
         audio_.stop_all();
         voices_.clear();
@@ -86,12 +113,7 @@ class WindowHost : public Host {
 };
 
 void push_key(SDL_Scancode sc, bool down) {
-    SDL_Event e{};
-    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
+    gfx::Window::push_key(sc, down);
 }
 
 class App {
@@ -161,7 +183,11 @@ class App {
             last = now;
             if (minimised) {
                 // In the background the game stands still, as a phone app would.
+#ifdef __EMSCRIPTEN__
+                web::wait_until_shown();
+#else
                 SDL_Delay(50);
+#endif
                 continue;
             }
             dt = std::clamp<int64_t>(dt, 0, kMaxFrameUs);
@@ -169,6 +195,12 @@ class App {
             runner.frame(dt);  // draws and swaps in after_frame
             played_us += dt;
             if (seconds && played_us >= static_cast<int64_t>(*seconds * 1e6)) break;
+#ifdef __EMSCRIPTEN__
+            browser_.after_frame(rt);
+            // One game frame per animation frame: the browser paces the page.
+            web::next_animation_frame();
+            continue;
+#endif
             if (int fps = host_.fps(); fps > 0) {
                 uint64_t budget = freq / static_cast<uint64_t>(fps);
                 uint64_t spent = SDL_GetPerformanceCounter() - now;
@@ -261,7 +293,10 @@ class App {
         // frames are drawn at two per second: software GL would otherwise spend most of a
         // window tour drawing frames nobody looks at. Screenshots always draw.
         lay_out(runner.runtime());
-        if (++script_frames_ % kScriptDrawEvery == 0) {
+#ifdef __EMSCRIPTEN__
+        web::yield_slice();  // the page's events and the driver's trace between frames
+#endif
+        if (kScriptDrawEvery > 0 && ++script_frames_ % kScriptDrawEvery == 0) {
             present();
             window_.swap();
         }
@@ -468,7 +503,11 @@ class App {
             int ww = 0, wh = 0;
             window_.window_size(&ww, &wh);
             if (w < 0 || (ww == w && wh == h)) return true;
+#ifdef __EMSCRIPTEN__
+            web::yield_now();
+#else
             SDL_Delay(10);
+#endif
         }
         return false;
     }
@@ -538,7 +577,14 @@ class App {
     float tilt_ = 0;
     bool horn_held_ = false;
     std::vector<const void*> key_worked_, held_;
+#ifdef __EMSCRIPTEN__
+    // A page shows only the frame drawn before it gets control back: a script draws for its
+    // screenshots and its end, so a tour takes seconds.
+    static constexpr int kScriptDrawEvery = 0;
+    web::BrowserPlay browser_;
+#else
     static constexpr int kScriptDrawEvery = 30;
+#endif
     int64_t script_frames_ = 0;
     bool script_keys_ = false;  // the script holds driving keys down
     int64_t keys_at_ = 0;
@@ -566,15 +612,23 @@ std::optional<Script> read_script(const std::filesystem::path& file, int* code) 
 // in a box too. Never in a script, which nobody would be there to click away.
 int refuse_to_start(const std::string& why, bool interactive) {
     std::cerr << "slogmire: " << why << "\n";
+#ifdef __EMSCRIPTEN__
+    if (interactive) web::message(why);  // the page's own notice
+#else
     if (interactive)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Slogmire cannot start", why.c_str(),
                                  nullptr);
+#endif
     return 2;
 }
 
 }  // namespace
 
 int run_window(const HostOptions& options) {
+    return run_window(options, WindowPlatform{});
+}
+
+int run_window(const HostOptions& options, const WindowPlatform& platform) {
     HostOptions o = options;
     std::optional<Script> script;
     if (o.script) {
@@ -634,16 +688,24 @@ int run_window(const HostOptions& options) {
             window.swap();
         };
     }
+    if (platform.configure) platform.configure(cfg);
     int code = 0;
     {
         Runner runner(cfg);
         app.attach(runner);
+        if (platform.before_launch) platform.before_launch(runner);
         try {
             runner.launch();
         } catch (const std::exception& e) {
             return refuse_to_start(e.what(), !script);
         }
-        code = script ? runner.run_script(*script) : app.run_interactive(o.seconds);
+        code = script ? runner.run_script(*script, platform.first_command)
+                      : app.run_interactive(o.seconds);
+        // The frame a script leaves on screen (where a browser page shows only what is drawn).
+        if (script && runner.launched()) {
+            app.draw(runner.runtime());
+            window.swap();
+        }
         host.silence();
     }
     renderer.shutdown();

@@ -12,6 +12,10 @@
 #include <cstring>
 
 #include "host/window/gl_loader.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/page.h"
+#include "host/web/window_web.h"
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_STATIC
@@ -280,6 +284,9 @@ InputEvents Window::poll() {
         return -1;
     };
 
+#ifdef __EMSCRIPTEN__
+    web::queue_page_events(window_);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -421,6 +428,10 @@ void Window::push_click(float x, float y) {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
+#ifdef __EMSCRIPTEN__
+    // The browser's own mouse events, at the canvas' CSS pixels.
+    if (web::push_click(x * ww / std::max(dw, 1), y * wh / std::max(dh, 1))) return;
+#endif
     int wx = static_cast<int>(std::lround(x * ww / std::max(dw, 1)));
     int wy = static_cast<int>(std::lround(y * wh / std::max(dh, 1)));
     Uint32 id = SDL_GetWindowID(window_);
@@ -443,6 +454,19 @@ void Window::push_click(float x, float y) {
         b.button.y = wy;
         SDL_PushEvent(&b);
     }
+}
+
+void Window::push_key(int scancode, bool down) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_key(scancode, down)) return;
+#endif
+    auto sc = static_cast<SDL_Scancode>(scancode);
+    SDL_Event e{};
+    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
 }
 
 void Window::make_current() {
@@ -479,6 +503,10 @@ void Window::window_size(int* w, int* h) const {
 }
 
 void Window::set_size(int w, int h) {
+#ifdef __EMSCRIPTEN__
+    // A page's canvas fills its viewport: the viewport is what a player resizes.
+    if (web::set_viewport(w, h)) return;
+#endif
     if (window_) SDL_SetWindowSize(window_, w, h);
 }
 
@@ -532,6 +560,9 @@ bool Window::screenshot_png(const std::string& path, std::string* err) const {
     }
     // The back buffer's alpha is whatever blending left; a screenshot should be opaque.
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+#ifdef __EMSCRIPTEN__
+    if (web::send_screenshot(path, rgba.data(), w, h, err)) return !err || err->empty();
+#endif
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
         if (err) *err = "cannot write " + path;
         return false;
@@ -540,6 +571,10 @@ bool Window::screenshot_png(const std::string& path, std::string* err) const {
 }
 
 void Window::set_screensaver(bool allowed) {
+#ifdef __EMSCRIPTEN__
+    web::keep_awake(!allowed);
+    return;
+#endif
     if (allowed) {
         SDL_EnableScreenSaver();
     } else {
@@ -548,6 +583,10 @@ void Window::set_screensaver(bool allowed) {
 }
 
 bool Window::open_url(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    web::open_link(url);  // a new tab
+    return true;
+#endif
     return SDL_OpenURL(url.c_str()) == 0;
 }
 

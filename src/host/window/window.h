@@ -108,6 +108,8 @@ class Window {
     // Queues a real mouse press and release at drawable pixel (x, y), so scripted clicks take the
     // same path as a person's.
     void push_click(float x, float y);
+    // Queues a real key press or release (an SDL scancode), as the keyboard would send it.
+    static void push_key(int scancode, bool down);
 
     void swap();
     void size(int* w, int* h) const;         // drawable pixels

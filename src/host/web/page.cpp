@@ -398,3 +398,22 @@ void persist(const std::string& file) {
 }
 
 }  // namespace slog::web
+
+// What the page tells the module (Module._slog_back() and the like).
+extern "C" {
+
+// The page's history entry was popped (the phone's back gesture): the game's back action.
+EMSCRIPTEN_KEEPALIVE void slog_back() {
+    EM_ASM({ Module['slog'].back++; });
+}
+
+// The browser's network reachability (its online and offline events).
+EMSCRIPTEN_KEEPALIVE void slog_network(int on) {
+    EM_ASM({ Module['slog'].online = !!$0; }, on);
+}
+
+// The player refused the orientation sensor when the page asked.
+EMSCRIPTEN_KEEPALIVE void slog_tilt_refused() {
+    EM_ASM({ Module['slog'].tiltPermission = 'denied'; });
+}
+}

@@ -60,10 +60,10 @@ struct Orientation {
 // The latest report of the device's orientation sensor, once per report.
 std::optional<Orientation> take_orientation();
 int screen_angle();
-// Where the browser asks before it reports orientation: "ask", "asking", "granted" or
-// "denied"; "free" where nothing needs asking.
+// "denied" once the player refused the orientation sensor (the page asks on the first tap),
+// else "free".
 std::string tilt_permission();
-// Back gestures (the page's history entry popped) since the last call.
+// Back gestures (the page's history entry popped: its slog_back) since the last call.
 int take_back_gestures();
 bool online();
 

@@ -49,37 +49,19 @@ var slog = Module['slog'] = (function () {
     if (o && typeof o.angle === 'number') return o.angle;
     return (win && typeof win.orientation === 'number') ? win.orientation : 0;
   };
-  // Browsers that ask before they report orientation (a tap must ask): 'ask', 'granted',
-  // 'denied', or 'free' where nothing needs asking.
+  // Browsers that ask before they report orientation (the page asks on the first tap):
+  // 'free' where nothing needs asking, 'denied' once the player refused.
   S.tiltPermission = 'free';
   S.online = win && win.navigator ? win.navigator.onLine !== false : true;
-  S.back = 0;  // back gestures not yet taken by the game
+  S.back = 0;  // back gestures not yet taken by the game (the page's slog_back)
   if (win) {
     win.addEventListener('deviceorientation', function (e) {
       if (e.beta == null && e.gamma == null) return;  // a device without the sensor
       S.orientation = { alpha: e.alpha || 0, beta: e.beta || 0, gamma: e.gamma || 0 };
       S.orientationSeq++;
     });
-    var DOE = win['DeviceOrientationEvent'];
-    if (DOE && typeof DOE['requestPermission'] === 'function') S.tiltPermission = 'ask';
     win.addEventListener('online', function () { S.online = true; });
     win.addEventListener('offline', function () { S.online = false; });
-    // The page keeps a history entry for the phone's back gesture; popping it is the game's
-    // back action.
-    win.addEventListener('popstate', function () { S.back++; });
-  }
-  // Asks for the orientation sensor from inside a tap (the only moment the browser allows).
-  S.askTilt = function () {
-    if (S.tiltPermission !== 'ask') return;
-    S.tiltPermission = 'asking';
-    Promise.resolve(win['DeviceOrientationEvent']['requestPermission']()).then(function (r) {
-      S.tiltPermission = r === 'granted' ? 'granted' : 'denied';
-    }, function () { S.tiltPermission = 'denied'; });
-  };
-  if (win) {
-    var onTap = function () { S.askTilt(); };
-    win.addEventListener('touchend', onTap, true);
-    win.addEventListener('click', onTap, true);
   }
 
   Module['preRun'] = [].concat(Module['preRun'] || [], [function () {

@@ -699,6 +699,14 @@ int run_window(const HostOptions& options, const WindowPlatform& platform) {
         } catch (const std::exception& e) {
             return refuse_to_start(e.what(), !script);
         }
+#ifdef __EMSCRIPTEN__
+        // A script's page shows its first frame too, and its loading screen goes.
+        if (script) {
+            app.draw(runner.runtime());
+            window.swap();
+            web::ready();
+        }
+#endif
         code = script ? runner.run_script(*script, platform.first_command)
                       : app.run_interactive(o.seconds);
         // The frame a script leaves on screen (where a browser page shows only what is drawn).

@@ -115,8 +115,8 @@ int main() {
     int code = run_window(o, platform);
     if (runner) {
         web::exit_run(code);
-    } else {
-        web::quit();  // the page's "thanks for playing"
+    } else if (code == 0) {
+        web::quit();  // the page's "thanks for playing"; a refusal's message stays up
     }
     return code;
 }

@@ -16,7 +16,10 @@ var slog = Module['slog'] = (function () {
     pending = [];
     if (win && win['slogTrace']) win['slogTrace'](text);
   };
-  S.traceBytes = function (bytes) { pending.push(new TextDecoder().decode(bytes)); };
+  // One decoder for the whole trace: a long line may reach the device in pieces that split a
+  // character.
+  var decoder = new TextDecoder();
+  S.traceBytes = function (bytes) { pending.push(decoder.decode(bytes, { stream: true })); };
   // A driver call by name, after the trace so far; undefined when the driver does not have it.
   S.driver = function (name) {
     S.flush();

@@ -79,7 +79,14 @@ int main() {
     if (runner) {
         std::string name = web::run_name();
         if (name.empty() || name.find('/') != std::string::npos) name = "script.txt";
-        if (std::string sub = web::run_assets(); !sub.empty()) o.assets = o.assets / sub;
+        if (std::string sub = web::run_assets(); !sub.empty()) {
+            o.assets = o.assets / sub;
+            // The game's font lives with the main assets only.
+            std::error_code ec;
+            if (!std::filesystem::exists(o.assets / "fonts"))
+                std::filesystem::create_directory_symlink(std::string(kAssets) + "/fonts",
+                                                          o.assets / "fonts", ec);
+        }
         std::filesystem::create_directories("/run");
         std::filesystem::path script = std::filesystem::path("/run") / name;
         std::ofstream(script, std::ios::binary) << web::run_script();

@@ -21,6 +21,7 @@
 #include "host/window/key_pilot.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
+#include "host/window/scene_view_parts.h"
 #include "host/window/ui_input.h"
 #include "host/window/window.h"
 #include "host/window/window_platform.h"
@@ -114,6 +115,22 @@ class WindowHost : public Host {
 
 void push_key(SDL_Scancode sc, bool down) {
     gfx::Window::push_key(sc, down);
+}
+
+// Whether the active scene has an on-screen driving control anywhere, shown or not.
+bool has_drive_controls(Runtime& rt) {
+    Scene* scene = rt.active_scene();
+    if (!scene) return false;
+    std::function<bool(const Object&)> has = [&](const Object& o) {
+        const Value* ui = o.visual().find("ui");
+        if (ui && ui->is_object() && sv::str(ui, "control")) return true;
+        for (const Object* child : o.children())
+            if (has(*child)) return true;
+        return false;
+    };
+    for (const Object* root : scene->roots())
+        if (has(*root)) return true;
+    return false;
 }
 
 class App {
@@ -320,6 +337,9 @@ class App {
                 resize(runner, c.width, c.height);
                 return true;
             case Op::Autopilot:
+                // Keys reach the kit only through on-screen controls: a scene that has none
+                // at all (the engine's demo field) is driven as headless, straight into the kit.
+                if (!has_drive_controls(runner.runtime())) return false;
                 autopilot_by_keys(runner, c.seconds);
                 return true;
             case Op::Expect:

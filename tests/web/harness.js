@@ -1,12 +1,14 @@
 // A bare page around the built module, served on 127.0.0.1, and runs of it in headless Chromium
 // on a browser profile of the test's choosing: enough to test what the module does with the
-// browser's storage and locks, apart from the real page shell and its driver.
+// browser's storage and locks, apart from the real page shell and its driver. puppeteer-core is
+// the page driver's (tools/web/node_modules, or SLOG_PUPPETEER).
 'use strict';
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
 const os = require('os');
-const { chromium } = require(process.env.SLOG_PLAYWRIGHT || 'playwright-core');
+const puppeteer = require(process.env.SLOG_PUPPETEER ||
+  path.join(__dirname, '..', '..', 'tools', 'web', 'node_modules', 'puppeteer-core'));
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8">
 <style>html,body{margin:0;height:100%;overflow:hidden}canvas{display:block;width:100vw;height:100vh}</style>
@@ -40,13 +42,15 @@ function profile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'slog-web-test-'));
 }
 
+// A browser on `profileDir`; newPage() and close() as the tests use them.
 async function browser(profileDir) {
-  return chromium.launchPersistentContext(profileDir, {
+  return puppeteer.launch({
     executablePath: process.env.SLOG_CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    userDataDir: profileDir,
+    defaultViewport: { width: 844, height: 390 },
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
-    viewport: { width: 844, height: 390 },
   });
 }
 
@@ -57,8 +61,8 @@ async function run(ctx, url, name, script, { onDrive, timeoutMs = 120000 } = {})
   const page = await ctx.newPage();
   let trace = '', stderr = '', finish;
   const done = new Promise(r => finish = r);
-  await page.addInitScript(({ name, script }) => { window.slogRun = { name, script }; },
-    { name, script });
+  await page.evaluateOnNewDocument((name, script) => { window.slogRun = { name, script }; },
+    name, script);
   await page.exposeFunction('slogTrace', t => { trace += t; });
   await page.exposeFunction('slogStderr', t => { stderr += t; });
   await page.exposeFunction('slogExit', c => finish(c));
@@ -70,11 +74,12 @@ async function run(ctx, url, name, script, { onDrive, timeoutMs = 120000 } = {})
   });
   page.on('pageerror', e => { stderr += 'page error: ' + e + '\n'; finish(3); });
   page.on('close', () => finish(null));
+  await page.bringToFront();  // a page in the background gets no animation frames
   await page.goto(url);
   const timer = setTimeout(() => finish(3), timeoutMs);
   const code = await done;
   clearTimeout(timer);
-  if (!page.isClosed()) await page.close();
+  if (!page.isClosed()) await page.close().catch(() => {});  // a test may have closed it
   return { code, trace, stderr };
 }
 

@@ -132,11 +132,12 @@ test('an unreadable stored file is set aside and the game starts fresh', async (
 test('a second tab on the store is told another game holds it, and never starts', async () => {
   const ctx = await browser(profile());
   const first = await ctx.newPage();
+  await first.bringToFront();  // a page in the background gets no animation frames
   await first.goto(site.url);
-  await first.waitForFunction(() => window.slogReady === true, null, { timeout: 60000 });
+  await first.waitForFunction(() => window.slogReady === true, { timeout: 60000 });
   const second = await ctx.newPage();
   await second.goto(site.url);
-  await second.waitForFunction(() => (window.slogMessages || []).length > 0, null, { timeout: 60000 });
+  await second.waitForFunction(() => (window.slogMessages || []).length > 0, { timeout: 60000 });
   const said = await second.evaluate(() => window.slogMessages);
   assert.match(said[0], /is in use: another game holds it/);
   assert.strictEqual(await second.evaluate(() => window.slogReady === true), false);

@@ -108,8 +108,9 @@ EM_ASYNC_JS(void, js_reload, (), {
 });
 
 EM_JS(void, js_open_link, (const char* url), {
+    var S = Module['slog'];
     var u = UTF8ToString(url);
-    if (Module['slog'].page('openLink', u) === undefined && typeof window === 'object')
+    if (S.page('openLink', u) === S.NONE && typeof window === 'object')
         window.open(u, '_blank', 'noopener');
 });
 
@@ -118,7 +119,7 @@ EM_ASYNC_JS(void, js_share, (const char* subject, const char* text), {
     var s = UTF8ToString(subject), t = UTF8ToString(text);
     try {
         var r = S.page('share', s, t);
-        if (r === undefined && navigator.clipboard) r = navigator.clipboard.writeText(t);
+        if (r === S.NONE) r = navigator.clipboard ? navigator.clipboard.writeText(t) : null;
         if (r) await r;
     } catch (e) {
         err('share: ' + e);
@@ -126,9 +127,10 @@ EM_ASYNC_JS(void, js_share, (const char* subject, const char* text), {
 });
 
 EM_JS(void, js_page_call, (const char* name, const char* text), {
+    var S = Module['slog'];
     var n = UTF8ToString(name);
     var t = text ? UTF8ToString(text) : undefined;
-    if (Module['slog'].page(n, t) === undefined && n === 'message') alert(t);
+    if (S.page(n, t) === S.NONE && n === 'message') alert(t);
 });
 
 EM_JS(void, js_keep_awake, (int on), { Module['slog'].page('keepAwake', !!on); });

@@ -27,11 +27,13 @@ var slog = Module['slog'] = (function () {
     if (typeof f !== 'function') return undefined;
     return f.apply(win, Array.prototype.slice.call(arguments, 1));
   };
-  // A call of the page's (window.slogPage), when it has that entry.
+  // A call of the page's (window.slogPage): what it returned, or S.NONE when the page has no
+  // such entry.
+  S.NONE = {};
   S.page = function (name) {
     var p = win && win['slogPage'];
     var f = p && p[name];
-    if (typeof f !== 'function') return undefined;
+    if (typeof f !== 'function') return S.NONE;
     return f.apply(p, Array.prototype.slice.call(arguments, 1));
   };
 

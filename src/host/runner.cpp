@@ -117,6 +117,26 @@ void Runner::launch() {
     }
 }
 
+Runner::Carried Runner::carried() const {
+    Carried c;
+    c.clock_us = clock_us();
+    if (rt_) {
+        c.ads = rt_->ads_stand_in().world();
+        c.consent = rt_->consent_stand_in().world();
+    } else if (worlds_) {
+        c.ads = worlds_->first;
+        c.consent = worlds_->second;
+    }
+    c.lines = lines_;
+    return c;
+}
+
+void Runner::take_up(Carried c) {
+    earlier_launches_us_ = c.clock_us;
+    worlds_.emplace(std::move(c.ads), std::move(c.consent));
+    lines_ = std::move(c.lines);
+}
+
 void Runner::relaunch() {
     if (cfg_.on_relaunch) cfg_.on_relaunch(*this);
     earlier_launches_us_ = clock_us();
@@ -530,10 +550,11 @@ void Runner::consent_command(const Command& c) {
     rt.run_posted();
 }
 
-int Runner::run_script(const Script& script) {
+int Runner::run_script(const Script& script, std::size_t first) {
     scripted_ = true;
     failed_loads_seen_ = rt_ ? rt_->failed_loads() : 0;
-    for (const Command& c : script.commands) {
+    for (command_ = first; command_ < script.commands.size(); ++command_) {
+        const Command& c = script.commands[command_];
         try {
             execute(c);
             honour_relaunch();

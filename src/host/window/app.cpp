@@ -14,8 +14,12 @@
 #include "host/autopilot.h"
 #include "host/options.h"
 #include "host/setup.h"
+#include "host/window/window_platform.h"
 #include "platform/engine/components.h"
 #include "platform/kit/kit.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/page.h"
+#endif
 
 namespace slog {
 
@@ -28,6 +32,12 @@ void WindowHost::open_link(const std::string& url) {
 void WindowHost::set_clipboard(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
 }
+
+#ifdef __EMSCRIPTEN__
+void WindowHost::share(const std::string& subject, const std::string& text) {
+    web::share(subject, text);
+}
+#endif
 
 void WindowHost::audio_play(const AudioSource& src) {
     stop_voice(&src);
@@ -172,7 +182,12 @@ int App::run_interactive(std::optional<double> seconds) {
         // A frame draws and swaps in after_frame; without one the ad on screen is drawn here.
         if (!session_.play(runner, ev, wall, w, h)) {
             if (session_.minimised()) {
+                // In the background the game stands still, as a phone app would.
+#ifdef __EMSCRIPTEN__
+                web::wait_until_shown();
+#else
                 SDL_Delay(50);
+#endif
                 continue;
             }
             draw(runner.runtime());
@@ -180,6 +195,12 @@ int App::run_interactive(std::optional<double> seconds) {
         }
         played_us += std::clamp<int64_t>(wall, 0, Session::kMaxFrameUs);
         if (seconds && played_us >= static_cast<int64_t>(*seconds * 1e6)) break;
+#ifdef __EMSCRIPTEN__
+        browser_.after_frame(runner.runtime());
+        // One game frame per animation frame: the browser paces the page.
+        web::next_animation_frame();
+        continue;
+#endif
         int fps = host_.fps();
         // Behind an ad nothing moves: no need to draw it faster than this.
         if (fps <= 0 && runner.runtime().ads_stand_in().on_screen()) fps = 30;
@@ -221,15 +242,23 @@ std::optional<Script> read_script(const std::filesystem::path& file, int* code) 
 // in a box too. Never in a script, which nobody would be there to click away.
 int refuse_to_start(const std::string& why, bool interactive) {
     std::cerr << "slogmire: " << why << "\n";
+#ifdef __EMSCRIPTEN__
+    if (interactive) web::message(why);  // the page's own notice
+#else
     if (interactive)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Slogmire cannot start", why.c_str(),
                                  nullptr);
+#endif
     return 2;
 }
 
 }  // namespace
 
 int run_window(const HostOptions& options) {
+    return run_window(options, WindowPlatform{});
+}
+
+int run_window(const HostOptions& options, const WindowPlatform& platform) {
     HostOptions o = options;
     std::optional<Script> script;
     if (o.script) {
@@ -306,21 +335,37 @@ int run_window(const HostOptions& options) {
             window.swap();
         };
     }
+    if (platform.configure) platform.configure(cfg);
     int code = 0;
     {
         Runner runner(cfg);
         app.attach(runner);
+        if (platform.before_launch) platform.before_launch(runner);
         try {
             runner.launch();
         } catch (const std::exception& e) {
             return refuse_to_start(e.what(), !script);
         }
+#ifdef __EMSCRIPTEN__
+        // A script's page shows its first frame too, and its loading screen goes.
+        if (script) {
+            app.draw(runner.runtime());
+            window.swap();
+            web::ready();
+        }
+#endif
         // A relaunch the game asks for (Reset progress) loads build index 0 again.
         try {
-            code = script ? runner.run_script(*script) : app.run_interactive(o.seconds);
+            code = script ? runner.run_script(*script, platform.first_command)
+                          : app.run_interactive(o.seconds);
         } catch (const std::exception& e) {
             std::cerr << "slogmire: " << e.what() << "\n";
             code = 2;
+        }
+        // The frame a script leaves on screen (where a browser page shows only what is drawn).
+        if (script && runner.launched()) {
+            app.draw(runner.runtime());
+            window.swap();
         }
         host.silence();
     }

@@ -14,6 +14,9 @@
 #include "host/window/renderer.h"
 #include "host/window/session.h"
 #include "host/window/window.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/play.h"
+#endif
 
 namespace slog {
 
@@ -27,6 +30,10 @@ class WindowHost : public Host {
     void open_link(const std::string& url) override;
     // Shared text lands on the clipboard, ready to paste wherever the player likes.
     void set_clipboard(const std::string& text) override;
+#ifdef __EMSCRIPTEN__
+    // The browser's share sheet where it has one (the page decides).
+    void share(const std::string& subject, const std::string& text) override;
+#endif
     void quit() override { quit_ = true; }
     void audio_play(const AudioSource& src) override;
     // The engine of the player's truck: pitch and volume from its speed and throttle.
@@ -113,7 +120,14 @@ class App : public SessionPort {
     std::filesystem::path settings_file_;
     bool keep_old_as_bad_ = false;
 
+#ifdef __EMSCRIPTEN__
+    // A page shows only the frame drawn before it gets control back: a script draws for its
+    // screenshots and its end, so a tour takes seconds.
+    static constexpr int kScriptDrawEvery = 0;
+    web::BrowserPlay browser_;
+#else
     static constexpr int kScriptDrawEvery = 30;
+#endif
     int64_t script_frames_ = 0;
     bool script_keys_ = false;  // the script holds driving keys down
     bool script_pad_ = false;   // ... pad buttons or axes off their rest

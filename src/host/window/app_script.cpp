@@ -9,20 +9,35 @@
 #include "host/autopilot.h"
 #include "host/window/app.h"
 #include "host/window/key_pilot.h"
+#include "host/window/scene_view_parts.h"
 #include "platform/engine/components.h"
 #include "platform/kit/kit.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/page.h"
+#endif
 
 namespace slog {
 
 namespace {
 
 void push_key(SDL_Scancode sc, bool down) {
-    SDL_Event e{};
-    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
+    gfx::Window::push_key(sc, down);
+}
+
+// Whether the active scene has an on-screen driving control anywhere, shown or not.
+bool has_drive_controls(Runtime& rt) {
+    Scene* scene = rt.active_scene();
+    if (!scene) return false;
+    std::function<bool(const Object&)> has = [&](const Object& o) {
+        const Value* ui = o.visual().find("ui");
+        if (ui && ui->is_object() && sv::str(ui, "control")) return true;
+        for (const Object* child : o.children())
+            if (has(*child)) return true;
+        return false;
+    };
+    for (const Object* root : scene->roots())
+        if (has(*root)) return true;
+    return false;
 }
 
 std::string at(float x, float y) {
@@ -57,7 +72,10 @@ void App::after_frame_script(Runner& runner) {
     // are drawn at two per second: software GL would otherwise spend most of a window tour
     // drawing frames nobody looks at. Screenshots always draw.
     lay_out(runner.runtime());
-    if (++script_frames_ % kScriptDrawEvery == 0) {
+#ifdef __EMSCRIPTEN__
+    web::yield_slice();  // the page's events and the driver's trace between frames
+#endif
+    if (kScriptDrawEvery > 0 && ++script_frames_ % kScriptDrawEvery == 0) {
         present();
         window_.swap();
     }
@@ -95,6 +113,9 @@ bool App::intercept(Runner& runner, const Command& c) {
             tilt(runner, c);
             return true;
         case Op::Autopilot:
+            // Keys reach the kit only through on-screen controls: a scene that has none at all
+            // (the engine's demo field) is driven as headless, straight into the kit.
+            if (!has_drive_controls(runner.runtime())) return false;
             if (c.on)
                 autopilot_by_pad(runner, c.seconds);
             else
@@ -367,7 +388,11 @@ bool App::settle_size(int w, int h) {
         int ww = 0, wh = 0;
         window_.window_size(&ww, &wh);
         if (w < 0 || (ww == w && wh == h)) return true;
+#ifdef __EMSCRIPTEN__
+        web::yield_now();
+#else
         SDL_Delay(10);
+#endif
     }
     return false;
 }

@@ -15,6 +15,10 @@
 #include <cstring>
 
 #include "host/window/gl_loader.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/page.h"
+#include "host/web/window_web.h"
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_STATIC
@@ -298,6 +302,9 @@ InputEvents Window::poll() {
         return -1;
     };
 
+#ifdef __EMSCRIPTEN__
+    web::queue_page_events(window_);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -482,6 +489,10 @@ void Window::push_click(float x, float y) {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
+#ifdef __EMSCRIPTEN__
+    // The browser's own mouse events, at the canvas' CSS pixels.
+    if (web::push_click(x * ww / std::max(dw, 1), y * wh / std::max(dh, 1))) return;
+#endif
     int wx = static_cast<int>(std::lround(x * ww / std::max(dw, 1)));
     int wy = static_cast<int>(std::lround(y * wh / std::max(dh, 1)));
     Uint32 id = SDL_GetWindowID(window_);
@@ -507,6 +518,15 @@ void Window::push_click(float x, float y) {
 }
 
 void Window::push_finger(int64_t id, bool down, float x, float y) {
+#ifdef __EMSCRIPTEN__
+    if (window_) {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        if (web::push_finger(id, down, x * ww / std::max(dw, 1), y * wh / std::max(dh, 1)))
+            return;
+    }
+#endif
     if (!window_) return;
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
@@ -534,18 +554,27 @@ void push_window_event(SDL_Window* w, Uint8 what) {
 }  // namespace
 
 void Window::push_focus(bool focused) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_focus(focused)) return;
+#endif
     if (window_)
         push_window_event(window_,
                           focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 void Window::push_minimised(bool minimised) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_minimised(minimised)) return;
+#endif
     if (window_)
         push_window_event(window_,
                           minimised ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED);
 }
 
 void Window::push_tilt(float degrees) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_tilt(degrees)) return;
+#endif
     SDL_Event e{};
     e.sensor.type = SDL_SENSORUPDATE;
     e.sensor.which = -1;
@@ -581,6 +610,9 @@ bool Window::virtual_pad(std::string* err) {
 }
 
 bool Window::set_virtual_pad_button(const std::string& name, bool down, std::string* err) {
+#ifdef __EMSCRIPTEN__
+    if (web::has_driver()) return web::set_pad_button(name, down, err);
+#endif
     SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
     if (b == SDL_CONTROLLER_BUTTON_INVALID) {
         if (err) *err = "unknown pad button '" + name + "'";
@@ -592,6 +624,9 @@ bool Window::set_virtual_pad_button(const std::string& name, bool down, std::str
 }
 
 bool Window::set_virtual_pad_axis(const std::string& name, float value, std::string* err) {
+#ifdef __EMSCRIPTEN__
+    if (web::has_driver()) return web::set_pad_axis(name, value, err);
+#endif
     SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name.c_str());
     if (a == SDL_CONTROLLER_AXIS_INVALID) {
         if (err) *err = "unknown pad axis '" + name + "'";
@@ -605,6 +640,19 @@ bool Window::set_virtual_pad_axis(const std::string& name, float value, std::str
         raw = std::lround(SDL_JOYSTICK_AXIS_MIN + std::max(0.0f, v) * 65535.0f);
     SDL_JoystickSetVirtualAxis(virtual_pad_, a, static_cast<Sint16>(raw));
     return true;
+}
+
+void Window::push_key(int scancode, bool down) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_key(scancode, down)) return;
+#endif
+    auto sc = static_cast<SDL_Scancode>(scancode);
+    SDL_Event e{};
+    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
 }
 
 void Window::make_current() {
@@ -641,6 +689,10 @@ void Window::window_size(int* w, int* h) const {
 }
 
 void Window::set_size(int w, int h) {
+#ifdef __EMSCRIPTEN__
+    // A page's canvas fills its viewport: the viewport is what a player resizes.
+    if (web::set_viewport(w, h)) return;
+#endif
     if (window_) SDL_SetWindowSize(window_, w, h);
 }
 
@@ -694,6 +746,9 @@ bool Window::screenshot_png(const std::string& path, std::string* err) const {
     }
     // The back buffer's alpha is whatever blending left; a screenshot should be opaque.
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+#ifdef __EMSCRIPTEN__
+    if (web::send_screenshot(path, rgba.data(), w, h, err)) return !err || err->empty();
+#endif
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
         if (err) *err = "cannot write " + path;
         return false;
@@ -702,6 +757,10 @@ bool Window::screenshot_png(const std::string& path, std::string* err) const {
 }
 
 void Window::set_screensaver(bool allowed) {
+#ifdef __EMSCRIPTEN__
+    web::keep_awake(!allowed);
+    return;
+#endif
     if (allowed) {
         SDL_EnableScreenSaver();
     } else {
@@ -710,6 +769,10 @@ void Window::set_screensaver(bool allowed) {
 }
 
 bool Window::open_url(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    web::open_link(url);  // a new tab
+    return true;
+#endif
     return SDL_OpenURL(url.c_str()) == 0;
 }
 

@@ -138,6 +138,8 @@ class Window {
     // -1..1. False (with `err`) when the system has no virtual pads or the name is unknown.
     bool set_virtual_pad_button(const std::string& name, bool down, std::string* err = nullptr);
     bool set_virtual_pad_axis(const std::string& name, float value, std::string* err = nullptr);
+    // Queues a real key press or release (an SDL scancode), as the keyboard would send it.
+    static void push_key(int scancode, bool down);
 
     void swap();
     void size(int* w, int* h) const;         // drawable pixels

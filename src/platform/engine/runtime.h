@@ -53,6 +53,10 @@ struct Host {
     virtual void screen_sleep(int timeout) {}
     // Text the player shared, for hosts that offer a clipboard.
     virtual void set_clipboard(const std::string& text) {}
+    // The share sheet's subject and text; hosts without a sheet of their own copy the text.
+    virtual void share(const std::string& subject, const std::string& text) {
+        set_clipboard(text);
+    }
 };
 
 // Player input, written by the host before each frame.

@@ -29,6 +29,14 @@ fs::path with(fs::path p, const std::string& suffix) {
 
 // False if `to` exists; never replaces it, even if it appears after the caller looked.
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
+#ifdef __EMSCRIPTEN__
+    // One thread, and no other game on this store (in a browser, the tab holding its Web Lock):
+    // nothing takes `to` between this look and the rename. There are no hard links here.
+    if (store_file_taken(to)) return false;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        fail_errno(from, "cannot rename to " + quoted_path(to));
+    return true;
+#else
 #ifdef __linux__
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -42,6 +50,7 @@ bool rename_no_replace(const fs::path& from, const fs::path& to) {
     }
     if (::unlink(from.c_str()) != 0) fail_errno(from, "cannot remove after linking");
     return true;
+#endif
 }
 
 bool is_sqlite_file(const fs::path& path) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the fuzz targets, each for SECONDS (default 60), on corpora seeded from the repository's
 # own files. The targets come from a build configured with -DSLOG_FUZZ=ON (see the README).
-#   fuzz/run.sh [SECONDS] [BUILD_DIR] [TARGET...]     targets: scene script settings store ads
+#   fuzz/run.sh [SECONDS] [BUILD_DIR] [TARGET...]     targets: scene script settings store ads physics
 # New inputs that grow coverage stay in BUILD_DIR/corpus/TARGET for the next run; a crash is
 # written as BUILD_DIR/crash/TARGET/crash-* and fails the run.
 set -eu
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 SECS=${1:-60}
 BUILD=${2:-build-fuzz}
 [ $# -gt 2 ] && shift 2 || set --
-TARGETS=${*:-scene script settings store ads}
+TARGETS=${*:-scene script settings store ads physics}
 status=0
 for t in $TARGETS; do
     corpus="$BUILD/corpus/$t"
@@ -21,6 +21,7 @@ for t in $TARGETS; do
         settings) seeds="assets/settings*.json tests/host/settings/*.json" ;;
         store) seeds="fuzz/seeds/store/* tests/store/files/*" ;;
         ads) seeds="fuzz/seeds/ads/*" ;;
+        physics) seeds="fuzz/seeds/physics/*" ;;
         *) echo "unknown fuzz target '$t'" >&2; exit 2 ;;
     esac
     for f in $seeds; do cp "$f" "$corpus/seed-$(basename "$f" | tr ' ' '_')"; done

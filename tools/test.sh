@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once normally, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), the SDK
-# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only), then
-# each fuzz target for SLOG_FUZZ_SECONDS (default 60; 0 skips them).
+# stand-ins' threads once more under ThreadSanitizer (a small build of their tests only), the
+# web build's tours under node, then each fuzz target for SLOG_FUZZ_SECONDS (default 60; 0
+# skips them).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
@@ -20,6 +21,13 @@ cmake --build build-asan -j"$JOBS"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_TSAN=ON
 cmake --build build-tsan -j"$JOBS"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" --timeout 300)
+# The web build (WebAssembly, libraries from Debian's source packages cached per machine):
+# every tour under node beside the native run, traces compared; its own checks. SLOG_WEB=0
+# skips it.
+if [ "${SLOG_WEB:-1}" != 0 ]; then
+    JOBS=$JOBS ./tools/web/tours.sh build build-web
+    (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
+fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
     # Only the fuzz targets and the libraries they test; clang for libFuzzer.
@@ -28,7 +36,7 @@ if [ "$FUZZ_SECONDS" -gt 0 ]; then
     if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings ads &
         first=$!
-        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store || { wait $first; exit 1; }
+        ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz script store physics || { wait $first; exit 1; }
         wait $first
     else
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz

@@ -1,10 +1,12 @@
 #pragma once
 // A process-wide list of retries, each bound to a target object and one of its operations.
-// Subscribe and unsubscribe swap the list atomically (compare-and-swap on the list reference),
-// so any thread may call them; raising runs on the main thread over a snapshot of the list.
-#include <atomic>
+// Subscribe and unsubscribe replace the list under a lock, so any thread may call them;
+// raising runs on the main thread over a snapshot of the list, outside the lock, so a
+// callback may subscribe or unsubscribe. (A lock rather than std::atomic<std::shared_ptr>:
+// the web build's standard library has no such atomic.)
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,29 +44,35 @@ class FallbackEvent {
     }
     // Calls every subscription in order; an empty event does nothing.
     void raise() const {
-        auto list = list_.load();
+        auto list = snapshot();
         if (!list) return;
         for (const Callback& c : *list)
             if (c.run && (!c.life || c.life->alive)) c.run();
     }
     std::size_t size() const {
-        auto list = list_.load();
+        auto list = snapshot();
         return list ? list->size() : 0;
     }
 
   private:
     using List = std::vector<Callback>;
+    std::shared_ptr<const List> snapshot() const {
+        std::lock_guard lock(mutex_);
+        return list_;
+    }
+    // A list once shared is never changed: an edit makes a new one.
     template <class Edit>
     void update(Edit&& edit) {
-        std::shared_ptr<const List> old = list_.load();
-        for (;;) {
-            auto next = old ? std::make_shared<List>(*old) : std::make_shared<List>();
-            if (!edit(*next)) return;
-            std::shared_ptr<const List> fresh = next->empty() ? nullptr : std::move(next);
-            if (list_.compare_exchange_weak(old, fresh)) return;
-        }
+        std::lock_guard lock(mutex_);
+        auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+        if (!edit(*next)) return;
+        if (next->empty())
+            list_.reset();
+        else
+            list_ = std::move(next);
     }
-    std::atomic<std::shared_ptr<const List>> list_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const List> list_;
 };
 
 }  // namespace slog

@@ -5,6 +5,7 @@
 #include "front/MainMenu1.h"
 #include "front/MovingArrows.h"
 #include "front/NativeSharew.h"
+#include "front/ProgressReset.h"
 #include "front/splashloading.h"
 
 namespace slog {
@@ -17,6 +18,7 @@ void register_front_classes(ClassRegistry& reg) {
     register_class<LevelSelction1>(reg, "LevelSelction1");
     register_class<NativeSharew>(reg, "NativeSharew");
     register_class<MovingArrows>(reg, "MovingArrows");
+    register_class<ProgressReset>(reg, "ProgressReset");
 }
 
 }  // namespace slog

@@ -7,7 +7,7 @@
 namespace slog {
 
 void splashloading::describe(ClassBuilder<splashloading>& b) {
-    b.field("menu", &splashloading::menu)
+    b.clip_field("menu", &splashloading::menu)
         .op("PlayMenuSound", &splashloading::PlayMenuSound)
         .op("PlayMenuSoundOff", &splashloading::PlayMenuSoundOff)
         .seq("Delay101", &splashloading::Delay101);

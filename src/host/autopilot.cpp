@@ -28,13 +28,6 @@ float heading(Vec3 d) {
     return std::atan2(d.x, d.z);
 }
 
-// The body hitched behind `car`, if one is in play.
-const RigidBody* trailer_of(Runtime& rt, const Object& car) {
-    for (const RigidBody* b : rt.physics().bodies())
-        if (b && b->hitch.present() && b->hitch.raw() == &car && b->object().active()) return b;
-    return nullptr;
-}
-
 }  // namespace
 
 Object* find_player_vehicle(Runtime& rt) {
@@ -106,7 +99,7 @@ bool Autopilot::step(Runtime& rt) {
     float speed = body ? dot(body->velocity, fwd) : 0.0f;
     float wheel_base = body ? body->wheel_base : 3.7f;
     // A trailer: the truck's brakes stop the whole rig.
-    const RigidBody* trailer = trailer_of(rt, car);
+    const RigidBody* trailer = rt.physics().towed_by(car);
     float brake = kBrake, swing_limit = 0;
     if (trailer) {
         float truck_mass = body ? std::max(body->mass, 1.0f) : 1500.0f;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/engine/numbers.h"
+
 #ifndef SLOG_ASSETS
 #define SLOG_ASSETS "assets"
 #endif
@@ -71,7 +73,9 @@ const char* const kHelp =
     "Environment:\n"
     "  XDG_DATA_HOME       where the progress is kept (an absolute path; default\n"
     "                      ~/.local/share)\n"
-    "  HOME                the home folder, for the default above\n"
+    "  XDG_CONFIG_HOME     where the window keeps its own settings (an absolute\n"
+    "                      path; default ~/.config)\n"
+    "  HOME                the home folder, for the defaults above\n"
     "  SLOG_ASSETS_DIR     the assets folder, instead of the one beside the program\n"
     "  SLOG_GL             'gles' draws with OpenGL ES instead of desktop OpenGL\n"
     "  SDL_VIDEODRIVER     SDL's video driver ('offscreen' needs no display)\n"
@@ -87,6 +91,9 @@ const char* const kHelp =
     "                      where the window kept the progress before; moved to the\n"
     "                      place above once (kept beside it as store.db.old-place\n"
     "                      if both exist)\n"
+    "  $XDG_CONFIG_HOME/slogmire/window.conf\n"
+    "                      the window's master volume, full screen and size, kept\n"
+    "                      between runs (never read or written by a script)\n"
     "  ASSETS              'assets' beside the program, else\n"
     "                      ../share/games/slogmire beside it\n"
     "                      (/usr/share/games/slogmire when installed)\n"
@@ -182,7 +189,7 @@ HostOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (a == "--seconds") {
             const std::string v = value();
             double s = 0;
-            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+            auto [p, ec] = parse_number(v.data(), v.data() + v.size(), s);
             if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(s) || s < 0 ||
                 s > kMaxRunSeconds)
                 throw std::invalid_argument(

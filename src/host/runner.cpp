@@ -117,7 +117,28 @@ void Runner::launch() {
     }
 }
 
+Runner::Carried Runner::carried() const {
+    Carried c;
+    c.clock_us = clock_us();
+    if (rt_) {
+        c.ads = rt_->ads_stand_in().world();
+        c.consent = rt_->consent_stand_in().world();
+    } else if (worlds_) {
+        c.ads = worlds_->first;
+        c.consent = worlds_->second;
+    }
+    c.lines = lines_;
+    return c;
+}
+
+void Runner::take_up(Carried c) {
+    earlier_launches_us_ = c.clock_us;
+    worlds_.emplace(std::move(c.ads), std::move(c.consent));
+    lines_ = std::move(c.lines);
+}
+
 void Runner::relaunch() {
+    if (cfg_.on_relaunch) cfg_.on_relaunch(*this);
     earlier_launches_us_ = clock_us();
     worlds_.emplace(rt_->ads_stand_in().world(), rt_->consent_stand_in().world());
     rt_.reset();
@@ -131,13 +152,26 @@ void Runner::check_loads() {
     fail(1, rt_->last_failed_load());
 }
 
+void Runner::honour_relaunch() {
+    if (!rt_ || !rt_->device().relaunch_requested()) return;
+    try {
+        relaunch();
+    } catch (const std::runtime_error& e) {
+        if (scripted_) fail(2, e.what());
+        throw;
+    }
+}
+
 void Runner::frame(int64_t dt_us) {
+    // A request made between frames (a click) ends the run before another frame of it.
+    if (rt_->device().relaunch_requested()) return honour_relaunch();
     rt_->step(dt_us);
     // Edges and the axis last one frame.
     Input& in = rt_->input();
     in.pointer_down = in.pointer_up = false;
     in.mouse_x = 0;
     if (cfg_.after_frame) cfg_.after_frame(*this);
+    honour_relaunch();
 }
 
 void Runner::run_for(int64_t us, const std::function<bool()>& before) {
@@ -281,7 +315,10 @@ std::optional<std::string> Runner::check(const Condition& c) const {
                 if (l.find(c.text) != std::string::npos) return "trace line " + quoted(l);
             return std::nullopt;
         case K::Layout:
-            fail(2, "expect layout needs the window (--window)");
+        case K::Focus:
+            if (cfg_.window_check) return cfg_.window_check(*this, c);
+            fail(2, std::string("expect ") + (c.kind == K::Layout ? "layout" : "focus") +
+                        " needs the window (--window)");
     }
     return std::nullopt;
 }
@@ -342,6 +379,7 @@ void Runner::execute(const Command& c) {
             break;
         }
         case Op::Autopilot: {
+            if (c.on) fail(2, "autopilot by the pad needs the window (--window)");
             Autopilot ap;
             bool driving = ap.step(rt);  // sets the input of the first frame
             if (!driving && ap.state() != Autopilot::State::Arrived)
@@ -403,6 +441,18 @@ void Runner::execute(const Command& c) {
             fail(2, "key needs the window (--window)");
         case Op::WindowSize:
             fail(2, "window size needs the window (--window)");
+        case Op::WindowFocus:
+            fail(2, "window focus needs the window (--window)");
+        case Op::WindowMinimise:
+            fail(2, std::string("window ") + (c.on ? "minimise" : "restore") +
+                        " needs the window (--window)");
+        case Op::PadButton:
+        case Op::PadAxis:
+            fail(2, "pad needs the window (--window)");
+        case Op::Touch:
+            fail(2, "touch needs the window (--window)");
+        case Op::Tilt:
+            fail(2, "tilt needs the window (--window)");
         case Op::Select:
             if (!cfg_.hooks.select) fail(2, "this build has no carried selections");
             cfg_.hooks.select(rt, c.target, *c.arg);
@@ -500,12 +550,14 @@ void Runner::consent_command(const Command& c) {
     rt.run_posted();
 }
 
-int Runner::run_script(const Script& script) {
+int Runner::run_script(const Script& script, std::size_t first) {
     scripted_ = true;
     failed_loads_seen_ = rt_ ? rt_->failed_loads() : 0;
-    for (const Command& c : script.commands) {
+    for (command_ = first; command_ < script.commands.size(); ++command_) {
+        const Command& c = script.commands[command_];
         try {
             execute(c);
+            honour_relaunch();
         } catch (const ScriptFailure& f) {
             *err_ << script.name << ":" << c.line << ": " << c.source << ": " << f.what()
                   << std::endl;

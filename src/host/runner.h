@@ -45,6 +45,11 @@ struct RunnerConfig {
     // true means it carried the command out (press by a click, screenshot).
     std::function<void(Runner&)> after_frame;
     std::function<bool(Runner&, const Command&)> intercept;
+    // Runs before a relaunch throws the runtime away (the window drops what it drew and played).
+    std::function<void(Runner&)> on_relaunch;
+    // Checks what only the window can (`expect layout`, `expect focus`): empty when it holds,
+    // else what was found. Unset, such a condition is a script error (exit 2).
+    std::function<std::optional<std::string>(const Runner&, const Condition&)> window_check;
 };
 
 class Runner {
@@ -63,6 +68,16 @@ class Runner {
     // Throws the runtime away (every process-wide value with it) and launches again on the same
     // store file. The trace's T goes on counting from the first launch.
     void relaunch();
+    // What a run carries over a relaunch, for a host whose relaunch starts a new process (the
+    // browser reloads its page): taken up by the new process before its first launch.
+    struct Carried {
+        int64_t clock_us = 0;
+        ads::AdsWorld ads;
+        ads::ConsentWorld consent;
+        std::vector<std::string> lines;  // the trace so far (for `expect trace`)
+    };
+    Carried carried() const;
+    void take_up(Carried c);
 
     Runtime& runtime() const { return *rt_; }
     bool launched() const { return rt_ != nullptr; }
@@ -76,7 +91,10 @@ class Runner {
 
     // 0 when the script ends, 1 when an expectation fails, 2 when the script is wrong; the
     // failure is written to the error stream as "SCRIPT:LINE: COMMAND: what".
-    int run_script(const Script& script);
+    // `first`: the index of the command to start at (a run continued after a relaunch).
+    int run_script(const Script& script, std::size_t first = 0);
+    // The index in the script of the command being played.
+    std::size_t command_index() const { return command_; }
     // Plays one command; throws ScriptFailure.
     void execute(const Command& c);
     // Runs until the game quits or `seconds` pass (no limit when absent).
@@ -112,6 +130,8 @@ class Runner {
 
     // In a script, a scene that could not be loaded fails it (exit 1).
     void check_loads();
+    // The game asked to start again (a reset of the progress): done between frames.
+    void honour_relaunch();
 
     RunnerConfig cfg_;
     std::ostream* err_;  // script failures and error lines
@@ -124,6 +144,7 @@ class Runner {
     int64_t earlier_launches_us_ = 0;
     std::vector<std::string> lines_;
     std::unordered_map<std::string, Echoed> echoed_;
+    std::size_t command_ = 0;
     std::optional<std::pair<ads::AdsWorld, ads::ConsentWorld>> worlds_;  // kept by a relaunch
 };
 

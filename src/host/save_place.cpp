@@ -17,10 +17,6 @@ namespace slog {
 namespace fs = std::filesystem;
 namespace {
 
-std::string quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
-}
-
 fs::path home_folder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
@@ -53,9 +49,10 @@ std::string adopt_old_store(const fs::path& old_place, const fs::path& store) {
     fs::path to = move_store_file(
         old_place, store_file_taken(store) ? fs::path(store) += ".old-place" : store);
     if (to == store)
-        return "moved the saved progress from " + quoted(old_place) + " to " + quoted(store);
-    return "kept the saved progress in " + quoted(store) + "; the older one from " +
-           quoted(old_place) + " is now " + quoted(to) + " (not merged)";
+        return "moved the saved progress from " + quoted_path(old_place) + " to " +
+               quoted_path(store);
+    return "kept the saved progress in " + quoted_path(store) + "; the older one from " +
+           quoted_path(old_place) + " is now " + quoted_path(to) + " (not merged)";
 }
 
 StoreClaim::StoreClaim(std::optional<fs::path> file)
@@ -66,7 +63,8 @@ void StoreClaim::claim(std::ostream& notes) {
     if (default_place_) file_ = default_store_path();
     std::error_code ec;
     if (file_.has_parent_path() && !fs::create_directories(file_.parent_path(), ec) && ec)
-        throw StoreError("store " + quoted(file_) + ": cannot create its folder: " + ec.message());
+        throw StoreError("store " + quoted_path(file_) +
+                         ": cannot create its folder: " + ec.message());
     auto lock = StoreLock::take(file_);
     if (default_place_)
         if (std::string note = adopt_old_store(old_store_path(), file_); !note.empty())
@@ -91,17 +89,18 @@ int run_reset_progress(const std::optional<fs::path>& given, bool yes, bool term
         // Nothing saved: nothing to clear, and no file made for it.
         fs::path file = given ? *given : default_store_path();
         if (!store_file_taken(file) && !(!given && store_file_taken(old_store_path()))) {
-            out << "slogmire: no saved progress in " << quoted(file) << "; nothing to reset\n";
+            out << "slogmire: no saved progress in " << quoted_path(file) << "; nothing to reset\n";
             return 0;
         }
         claim.claim(err);
         if (!yes) {
             if (!terminal) {
-                err << "slogmire: --reset-progress clears the progress in " << quoted(claim.file())
+                err << "slogmire: --reset-progress clears the progress in "
+                    << quoted_path(claim.file())
                     << "; without a terminal to ask on, it needs --yes\n";
                 return 2;
             }
-            out << "Clear the progress in " << quoted(claim.file())
+            out << "Clear the progress in " << quoted_path(claim.file())
                 << " (coins, levels, vehicles)? The privacy acceptance, music and control "
                    "choices stay. [y/N] "
                 << std::flush;
@@ -119,7 +118,7 @@ int run_reset_progress(const std::optional<fs::path>& given, bool yes, bool term
         err << "slogmire: " << e.what() << "\n";
         return 2;
     }
-    out << "slogmire: cleared the progress in " << quoted(claim.file()) << "; kept";
+    out << "slogmire: cleared the progress in " << quoted_path(claim.file()) << "; kept";
     for (std::string_view k : kKeptByReset) out << " " << k;
     out << "\n";
     return 0;

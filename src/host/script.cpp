@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/numbers.h"
+
 namespace slog {
 namespace {
 
@@ -92,7 +94,7 @@ class LineParser {
     double number(const char* what, bool float_range = true) {
         std::string w = word(what);
         double d = 0;
-        auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), d);
+        auto [p, ec] = parse_number(w.data(), w.data() + w.size(), d);
         bool whole = p == w.data() + w.size();
         if (ec == std::errc::result_out_of_range && whole)
             fail(std::string(what) + " '" + w + "' is out of range");
@@ -181,6 +183,9 @@ Condition parse_condition(std::string_view text, int line) {
         c.target = p.word("target");
     } else if (kind == "layout") {
         c.kind = K::Layout;
+    } else if (kind == "focus") {
+        c.kind = K::Focus;
+        c.target = p.word("target");
     } else if (kind == "trace" || kind == "no-trace") {
         c.kind = kind == "trace" ? K::Trace : K::NoTrace;
         c.text = p.rest();
@@ -189,7 +194,7 @@ Condition parse_condition(std::string_view text, int line) {
     } else {
         p.fail("unknown condition '" + kind +
                "' (scene, active, store, text, timescale, volume, drag, near, on-ground, trace, "
-               "no-trace, layout)");
+               "no-trace, layout, focus)");
     }
     p.end();
     return c;
@@ -202,6 +207,12 @@ bool free_text(std::string_view text, int line) {
     auto kind = lx.next();
     return kind && (*kind == "text" || *kind == "trace" || *kind == "no-trace");
 }
+
+// A pad's buttons and axes by their usual names (SDL's controller names).
+constexpr std::initializer_list<const char*> kPadButtons = {
+    "a", "b", "x", "y", "back", "start", "dpup", "dpdown", "dpleft", "dpright"};
+constexpr std::initializer_list<const char*> kPadAxes = {"leftx",  "lefty",       "rightx",
+                                                         "righty", "lefttrigger", "righttrigger"};
 
 constexpr std::initializer_list<const char*> kConsentStatuses = {"unknown", "not-required",
                                                                  "required", "obtained"};
@@ -265,6 +276,7 @@ Command parse_command(std::string_view text, int line) {
     } else if (cmd == "autopilot") {
         c.op = Op::Autopilot;
         c.seconds = p.seconds();
+        if (!p.rest().empty()) c.on = p.choice("autopilot input", {"pad"}) == 0;
     } else if (cmd == "pointer") {
         c.op = Op::Pointer;
         c.pointer =
@@ -291,13 +303,43 @@ Command parse_command(std::string_view text, int line) {
         c.on = p.choice("key action", {"up", "down"}) == 1;
         c.target = p.word("key name");
     } else if (cmd == "window") {
-        c.op = Op::WindowSize;
-        p.choice("window setting", {"size"});
-        c.width = p.integer("width");
-        c.height = p.integer("height");
-        // A window is at least a pixel and at most what any display takes.
-        if (c.width < 1 || c.height < 1 || c.width > 16384 || c.height > 16384)
-            p.fail("window size must be 1 to 16384 pixels each way");
+        int what = p.choice("window command", {"size", "focus", "minimise", "restore"});
+        if (what == 0) {
+            c.op = Op::WindowSize;
+            c.width = p.integer("width");
+            c.height = p.integer("height");
+            // A window is at least a pixel and at most what any display takes.
+            if (c.width < 1 || c.height < 1 || c.width > 16384 || c.height > 16384)
+                p.fail("window size must be 1 to 16384 pixels each way");
+        } else if (what == 1) {
+            c.op = Op::WindowFocus;
+            c.on = p.choice("window focus", {"off", "on"}) == 1;
+        } else {
+            c.op = Op::WindowMinimise;
+            c.on = what == 2;
+        }
+    } else if (cmd == "pad") {
+        int what = p.choice("pad action", {"down", "up", "axis"});
+        if (what < 2) {
+            c.op = Op::PadButton;
+            c.on = what == 0;
+            c.target = std::data(kPadButtons)[p.choice("pad button", kPadButtons)];
+        } else {
+            c.op = Op::PadAxis;
+            c.target = std::data(kPadAxes)[p.choice("pad axis", kPadAxes)];
+            c.dx = p.unit("axis value");
+        }
+    } else if (cmd == "touch") {
+        c.op = Op::Touch;
+        c.on = p.choice("touch action", {"up", "down"}) == 1;
+        c.arg = p.integer("finger");
+        if (*c.arg < 1 || *c.arg > 10) p.fail("finger must be 1 to 10");
+        if (c.on) c.target = p.word("target");
+    } else if (cmd == "tilt") {
+        c.op = Op::Tilt;
+        c.dx = p.number("degrees");
+        // Past a quarter turn the device is upside down, not tilted.
+        if (c.dx < -90 || c.dx > 90) p.fail("degrees must be between -90 and 90");
     } else if (cmd == "select") {
         c.op = Op::Select;
         c.target = p.word("selection");

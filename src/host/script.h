@@ -30,6 +30,7 @@ struct Condition {
         Trace,
         NoTrace,
         Layout,  // window only: every pressable button on screen and uncovered
+        Focus,   // window only: the button that holds the keyboard and pad focus
     };
     Kind kind = Kind::Scene;
     std::string target, target2;  // TARGETs, or the scene name / store key
@@ -55,6 +56,12 @@ struct Command {
         Screenshot,
         Key,
         WindowSize,
+        WindowFocus,     // window only: `on` the window has the keyboard focus
+        WindowMinimise,  // window only: `on` minimised (the background), else restored
+        PadButton,       // window only: `target` the button, `on` down
+        PadAxis,         // window only: `target` the axis, `dx` its value
+        Touch,           // window only: finger `arg` down on `target` (`on`), or up
+        Tilt,            // window only: the device's tilt, `dx` degrees (right positive)
         Select,
         Load,
         WaitUntil,
@@ -76,7 +83,7 @@ struct Command {
     double throttle = 0, steer = 0;
     Pointer pointer = Pointer::Down;
     double dx = 0;
-    bool on = false;            // app foreground, network on, key down, sdk fill ok
+    bool on = false;  // app foreground, network on, key down, sdk fill ok, autopilot by the pad
     int width = 0, height = 0;  // window size
     Condition cond;             // expect, wait-until
     // sdk / consent: `target` is the subcommand, `name` its argument (KIND, UNIT, a status),

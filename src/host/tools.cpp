@@ -38,7 +38,9 @@ int run_check(const ClassRegistry& classes, const std::filesystem::path& scenes_
             problems.push_back(file.string() + ": missing (build index " + std::to_string(i) + ")");
             continue;
         }
-        for (auto& p : check_scene_file(classes, file)) problems.push_back(p);
+        // The window plays clips from the sounds folder beside the scenes.
+        for (auto& p : check_scene_file(classes, file, scenes_dir.parent_path() / "sounds"))
+            problems.push_back(p);
     }
     for (auto& p : problems) err << p << "\n";
     if (problems.empty()) {

@@ -177,6 +177,8 @@ void GamePlay1::start() {
     if (ChaseCam.present())
         if (auto* cam = ChaseCam->get<ChaseCamera>()) cam->target = player.ref();
     invoke("AdsCalling", 1.0);
+    // A level the player drove off is started again without a word otherwise.
+    if (std::exchange(carried(rt).left_route, false)) announce(rt, kLeftRouteNotice);
 }
 
 void GamePlay1::AdsCalling() {

@@ -34,6 +34,9 @@ class GamePlay1 : public Cloneable<GamePlay1, Behaviour> {
     Ref<Light> li8;
     RefList<PlayerJeep> play;
 
+    // What the level says as it starts again after a restart zone reloaded it.
+    static constexpr const char* kLeftRouteNotice = "You left the route: the level restarted";
+
     void start() override;
 
     // Buttons and calls from the scene.

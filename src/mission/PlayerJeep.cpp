@@ -53,6 +53,7 @@ void PlayerJeep::on_trigger_enter(Object& zone) {
     } else if (tag == "lighton") {
         g.li8->set_color(Light::rgba255(255, 255, 255, 255));
     } else if (tag == "restart") {
+        carried(rt).left_route = true;
         g.Restart();
     } else if (tag == "Finish") {
         g.UI101->set_active(false);

@@ -1,6 +1,7 @@
 #pragma once
-// What survives a scene load besides the store: three selections and two singletons. They live
-// in the runtime, so a relaunch (a new runtime) starts them afresh.
+// What survives a scene load besides the store: three selections, two singletons and a flag the
+// next level start reads. They live in the runtime, so a relaunch (a new runtime) starts them
+// afresh.
 #include "ads/BannerPosition.h"
 #include "platform/engine/runtime.h"
 
@@ -38,6 +39,7 @@ struct Carried {
     int vehicle = 0;            // Garaage._index
     Ref<MenuMusic> menu_music;  // splashloading.Instance
     Ref<AdsMediation> ads;      // the mediation manager's Instance
+    bool left_route = false;    // a restart zone reloaded the level: its start says so
 };
 
 inline Carried& carried(Runtime& rt) {

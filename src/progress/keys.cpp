@@ -36,6 +36,10 @@ void reset_progress(Store& store) {
     store.keep_only(kKeptByReset);
 }
 
+bool reset_progress(Prefs& prefs) {
+    return prefs.keep_only(kKeptByReset);
+}
+
 bool music_on(const Prefs& prefs) {
     return !prefs.has_key(keys::kSound) || prefs.get_int(keys::kSound) != 0;
 }

@@ -42,6 +42,8 @@ bool record_mission_completion(Prefs& prefs, int level);
 // Clears every key but kKeptByReset (coins, levels, vehicles) at once; throws StoreError,
 // changing nothing, when the store cannot do it.
 void reset_progress(Store& store);
+// The same from the game: traced once durable; false (logged, nothing changed) when it failed.
+bool reset_progress(Prefs& prefs);
 
 // The music switch "Sound": 0 is off; 1, and an absent key (a fresh install), are on.
 bool music_on(const Prefs& prefs);

@@ -52,8 +52,10 @@ TEST(Prefs, AFailedWriteIsLoggedAndNeverTracedAsStored) {
     EXPECT_FALSE(rt.prefs().set_int("TotalCash", 1500));
     std::pair<std::string, int> group[] = {{"TotalCash", 1500}, {"Level0", 1}};
     EXPECT_FALSE(rt.prefs().set_group(group));
-    EXPECT_FALSE(trace.has("0.000 store "));
-    EXPECT_EQ(trace.grep("error").size(), 2u);
+    const std::string_view keep[] = {"Policy0"};
+    EXPECT_FALSE(rt.prefs().keep_only(keep));
+    EXPECT_FALSE(trace.has("0.000 store"));
+    EXPECT_EQ(trace.grep("error").size(), 3u);
     EXPECT_EQ(rt.prefs().get_int("TotalCash"), 0);
 }
 

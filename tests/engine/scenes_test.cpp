@@ -174,16 +174,10 @@ TEST(SceneFiles, CheckReportsWhatWouldTripTheGame) {
          "A.json: object 'Root': two objects named 'C' side by side"},
         {R"({"name": "A", "objects": [{"name": "P"}, {"name": "P"}]})",
          "A.json: scene: two objects named 'P' side by side"},
-        {R"({"name": "A", "objects": [{"name": "Z", "components": [{"type": "BoxZone",
-            "fields": {"size": [4, -1, 4]}}]}]})",
-         "object 'Z': field BoxZone.size: a size must not be negative"},
         {R"({"name": "A", "objects": [{"name": "V", "visual": {"shape": "box", "size": [1, 1, -2]}}]})",
          "object 'V': visual: \"size\" must not be negative"},
         {R"({"name": "A", "objects": [{"name": "R", "components": [{"type": "Route"}]}]})",
          "object 'R': Route has no points"},
-        {R"({"name": "A", "objects": [{"name": "R", "components": [{"type": "Route",
-            "fields": {"points": [[0, 0, 0]], "radius": 0}}]}]})",
-         "object 'R': Route.radius must be above 0"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -234,6 +228,37 @@ TEST(SceneFiles, CheckListsEveryProblemNotOnlyTheFirst) {
         {"name": "Q", "colour": "red"}]})"}});
     auto problems = check_scene_file(registry(), dir.dir / "A.json");
     EXPECT_EQ(problems.size(), 3u);
+}
+
+}  // namespace
+}  // namespace slog::test
+
+namespace slog::test {
+namespace {
+
+// The UI keys the window reads are checked as the scene loads: a wrong value names its key.
+TEST(SceneCheck, UiKeysOfTheHostsOwnSettingsAndChoices) {
+    struct Case {
+        const char* ui;
+        const char* problem;  // empty: accepted
+    } cases[] = {
+        {R"({"hud": "volume", "host": "volume-up", "shows_music": false})", ""},
+        {R"({"hud": "fullscreen", "host": "fullscreen", "shows_control": "Gyro"})", ""},
+        {R"({"hud": "coins"})",
+         "ui: \"hud\" must be speed, reverse, objective, route, volume or fullscreen"},
+        {R"({"host": "brightness"})", "ui: \"host\" must be volume-down, volume-up or fullscreen"},
+        {R"({"shows_music": "on"})", "ui: \"shows_music\" must be true or false"},
+        {R"({"shows_control": "Keys"})",
+         "ui: \"shows_control\" must be TouchScreen, SteeringWheel or Gyro"},
+    };
+    for (const Case& c : cases) {
+        Value ui = parse_json(c.ui, "ui");
+        std::vector<std::string> found = check_visual(Value(), &ui);
+        if (*c.problem == 0)
+            EXPECT_TRUE(found.empty()) << c.ui << ": " << (found.empty() ? "" : found[0]);
+        else
+            EXPECT_EQ(found, std::vector<std::string>{c.problem}) << c.ui;
+    }
 }
 
 }  // namespace

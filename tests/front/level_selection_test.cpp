@@ -52,6 +52,31 @@ TEST(LevelSelection, UnlocksExactlyTheButtonsWhoseKeyHoldsOne) {
     EXPECT_EQ(binding.arg, 4);
 }
 
+TEST(LevelSelection, APressOnALockedLevelSaysWhichLevelOpensIt) {
+    Game g;
+    g.store.set_int("Level2", 1);
+    g.load("Mode Selection");
+    Object& note = *g.rt->find("Canvas/Notice/Text");
+    for (const char* panel : {"MissionPanel", "ParkingPanel", "TrailerPanel"}) {
+        SCOPED_TRACE(panel);
+        g.rt->find(std::string("Canvas/") + panel)->set_active(true);
+        Button& locked = *g.rt->find(std::string("Canvas/") + panel + "/Level6")->get<Button>();
+        ASSERT_FALSE(locked.interactable());
+        locked.press_locked();
+        g.rt->step(16667);
+        EXPECT_TRUE(note.active());
+        EXPECT_EQ(note.get<UIText>()->text(), "Finish level 5 to unlock level 6");
+        g.rt->run_for(3.1);
+        EXPECT_FALSE(note.active());
+    }
+    // An open level has nothing to say: its press plays it.
+    Button& open = *g.rt->find("Canvas/MissionPanel/Level4")->get<Button>();
+    EXPECT_TRUE(open.interactable());
+    open.press_locked();
+    EXPECT_FALSE(note.active());
+    EXPECT_EQ(g.errors(), 0);
+}
+
 TEST(LevelSelection, FreshInstallOpensNothingAndShowsNoCoins) {
     Game g;
     g.load("Mode Selection");

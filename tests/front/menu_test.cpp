@@ -176,5 +176,35 @@ TEST(MainMenu, AdCallsOnlyWhenTheManagerIsPresent) {
     EXPECT_EQ(g.errors(), 0);
 }
 
+// Reset progress: asked first; confirmed, every key but the privacy acceptance and the player's
+// choices goes in one durable clear and the game asks to start again.
+TEST(MainMenu, ResetProgressAsksThenClearsAllButThePlayersChoices) {
+    Game g;
+    for (const char* k : {"Policy0", "TotalCash", "Level4", "Level07", "Vehicle2"})
+        g.store.set_int(k, 1);
+    g.store.set_int("Sound", 0);
+    g.store.set_int("MyControl", 1);
+    g.launch();
+    auto press = [&](const char* path) { g.rt->find(path)->get<Button>()->press(); };
+    press("Canvas/MainPanel/SettingsBtn");
+    press("Canvas/SettingsPanel/Box/ResetBtn");
+    EXPECT_TRUE(g.rt->find("Canvas/ResetPanel")->active());
+    press("Canvas/ResetPanel/Box/NoBtn");
+    EXPECT_FALSE(g.rt->find("Canvas/ResetPanel")->active());
+    EXPECT_EQ(g.store.get_int("TotalCash"), 1);
+    EXPECT_FALSE(g.rt->device().relaunch_requested());
+
+    press("Canvas/SettingsPanel/Box/ResetBtn");
+    press("Canvas/ResetPanel/Box/YesBtn");
+    EXPECT_FALSE(g.rt->find("Canvas/ResetPanel")->active());
+    for (const char* gone : {"TotalCash", "Level4", "Level07", "Vehicle2"})
+        EXPECT_FALSE(g.store.has_key(gone)) << gone;
+    EXPECT_EQ(g.store.get_int("Policy0"), 1);
+    EXPECT_TRUE(g.store.has_key("Sound"));
+    EXPECT_EQ(g.store.get_int("MyControl"), 1);
+    EXPECT_EQ(g.trace.count("store-cleared Policy0 Sound MyControl"), 1);
+    EXPECT_TRUE(g.rt->device().relaunch_requested());
+}
+
 }  // namespace
 }  // namespace slog::test

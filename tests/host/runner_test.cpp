@@ -18,6 +18,7 @@ class Ticker : public Cloneable<Ticker, Behaviour> {
             .field("unset", &Ticker::unset)
             .op("Poke", &Ticker::Poke)
             .op("Add", &Ticker::Add)
+            .op("Again", &Ticker::Again)
             .seq("Beat", &Ticker::Beat);
     }
     RefList<Object> items;
@@ -31,6 +32,13 @@ class Ticker : public Cloneable<Ticker, Behaviour> {
     }
     void Poke() { runtime().log("poked"); }
     void Add(int n) { runtime().log("add " + std::to_string(n)); }
+    void Again() { runtime().device().relaunch(); }
+    void update() override {
+        if (runtime().frame_count() != again_at) return;
+        again_at = -1;
+        runtime().device().relaunch();
+    }
+    static inline int64_t again_at = -1;  // a frame that asks for a relaunch (test set-up)
 };
 
 class RunnerTest : public ::testing::Test {
@@ -167,6 +175,15 @@ TEST_F(RunnerTest, ExitCodesNameTheScriptLine) {
         {"key down Escape", 2, "key needs the window"},
         {"window size 800 600", 2, "window size needs the window"},
         {"expect layout", 2, "needs the window"},
+        {"window focus off", 2, "window focus needs the window"},
+        {"window minimise", 2, "window minimise needs the window"},
+        {"pad down a", 2, "pad needs the window"},
+        {"pad axis leftx 1", 2, "pad needs the window"},
+        {"touch down 1 Canvas", 2, "touch needs the window"},
+        {"tilt 10", 2, "tilt needs the window"},
+        {"autopilot 5 pad", 2, "autopilot by the pad needs the window"},
+        {"expect focus Canvas", 2, "expect focus needs the window"},
+        {"wait-until focus Canvas 1", 2, "expect focus needs the window"},
         {"expect text Panel x", 2, "Clock:Panel has no UIText"},
     };
     for (const Case& c : cases) {
@@ -232,6 +249,21 @@ TEST_F(RunnerTest, RelaunchKeepsTheStoreAndTheClock) {
     EXPECT_TRUE(traced("1.000 scene Clock 0"));
     EXPECT_TRUE(traced("1.250 log tick"));
     EXPECT_EQ(runner->clock_us(), 1250000);
+}
+
+TEST_F(RunnerTest, TheGameAsksForARelaunchAndGetsItBetweenFramesOrCommands) {
+    // Asked by a command: the next line already sees the new run.
+    ASSERT_EQ(play("wait 0.5\n"
+                   "call Ticker.Again\n"
+                   "expect trace 0.500 scene Clock 0\n"),
+              0)
+        << err.str();
+    // Asked during a frame: that frame ends the run, the next one belongs to the new run.
+    Ticker::again_at = 3;
+    ASSERT_EQ(play("wait 0.1"), 0) << err.str();
+    EXPECT_TRUE(traced("0.533 scene Clock 0"));  // the second frame of 1/60 s
+    EXPECT_EQ(runner->clock_us(), 600000);
+    EXPECT_FALSE(runner->runtime().device().relaunch_requested());
 }
 
 // The trace may go to a file nobody reads, or nowhere: errors reach the error stream as well.

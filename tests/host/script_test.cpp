@@ -88,7 +88,23 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
         {"key down", "missing key name"},
         {"window size 800", "missing height"},
         {"window size 0 600", "1 to 16384 pixels"},
-        {"window move 1 2", "window setting must be size"},
+        {"window move 1 2", "window command must be size|focus|minimise|restore"},
+        {"window focus lost", "window focus must be off|on"},
+        {"window minimise now", "unexpected 'now'"},
+        {"pad down z", "pad button must be a|b|x|y|back|start|dpup|dpdown|dpleft|dpright"},
+        {"pad press a", "pad action must be down|up|axis"},
+        {"pad axis leftx", "missing axis value"},
+        {"pad axis lefty 1.5", "axis value must be between -1 and 1"},
+        {"pad axis wheel 0", "pad axis must be leftx|lefty|rightx|righty|lefttrigger"},
+        {"touch down 0 Canvas/Gas", "finger must be 1 to 10"},
+        {"touch down 11 Canvas/Gas", "finger must be 1 to 10"},
+        {"touch down 1", "missing target"},
+        {"touch up 1 Canvas/Gas", "unexpected 'Canvas/Gas'"},
+        {"touch move 1", "touch action must be up|down"},
+        {"tilt", "missing degrees"},
+        {"autopilot 60 keys", "autopilot input must be pad, not 'keys'"},
+        {"tilt 91", "degrees must be between -90 and 90"},
+        {"expect focus", "missing target"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -100,6 +116,39 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Script, ReadsTheWindowsOwnCommands) {
+    Script s = parse_script(
+        "window focus off\nwindow minimise\nwindow restore\npad down dpup\n"
+        "pad axis righttrigger -0.25\ntouch down 10 Canvas/UI101/Gas\ntouch up 3\ntilt -12.5\n"
+        "expect focus Canvas/MainPanel/PlayBtn\nautopilot 30 pad\n");
+    using Op = Command::Op;
+    const auto& c = s.commands;
+    ASSERT_EQ(c.size(), 10u);
+    EXPECT_EQ(c[0].op, Op::WindowFocus);
+    EXPECT_FALSE(c[0].on);
+    EXPECT_EQ(c[1].op, Op::WindowMinimise);
+    EXPECT_TRUE(c[1].on);
+    EXPECT_EQ(c[2].op, Op::WindowMinimise);
+    EXPECT_FALSE(c[2].on);
+    EXPECT_EQ(c[3].op, Op::PadButton);
+    EXPECT_TRUE(c[3].on);
+    EXPECT_EQ(c[3].target, "dpup");
+    EXPECT_EQ(c[4].op, Op::PadAxis);
+    EXPECT_EQ(c[4].target, "righttrigger");
+    EXPECT_EQ(c[4].dx, -0.25);
+    EXPECT_EQ(c[5].op, Op::Touch);
+    EXPECT_EQ(c[5].arg, 10);
+    EXPECT_EQ(c[5].target, "Canvas/UI101/Gas");
+    EXPECT_FALSE(c[6].on);
+    EXPECT_EQ(c[6].arg, 3);
+    EXPECT_EQ(c[7].op, Op::Tilt);
+    EXPECT_EQ(c[7].dx, -12.5);
+    EXPECT_EQ(c[8].cond.kind, Condition::Kind::Focus);
+    EXPECT_EQ(c[8].cond.target, "Canvas/MainPanel/PlayBtn");
+    EXPECT_EQ(c[9].op, Op::Autopilot);
+    EXPECT_TRUE(c[9].on);
 }
 
 }  // namespace

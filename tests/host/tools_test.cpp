@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/demo.h"
+#include "host/game_classes.h"
 #include "host/options.h"
 #include "host/settings.h"
 #include "host/tools.h"
@@ -63,6 +64,49 @@ TEST(Check, TheDemoScenesPassAndSceneInfoShowsWhereFieldsPoint) {
     EXPECT_EQ(run_scene_info(reg, demo, "Nowhere", out, err), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find("no scene 'Nowhere'"), std::string::npos) << err.str();
+}
+
+// The game's own scenes: every value in range, every clip they name a sound file.
+TEST(Check, TheGameScenesPassWithEveryClipTheyName) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(all_classes(), std::filesystem::path(SLOG_ASSETS) / "scenes", out, err), 0)
+        << err.str();
+}
+
+TEST(Check, ReportsMissingAndUnreadableSoundClipsWithTheirPaths) {
+    ClassRegistry reg = demo_classes();
+    auto root =
+        std::filesystem::temp_directory_path() / ("slog-check-clips-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "scenes");
+    std::filesystem::create_directories(root / "sounds" / "folder.wav");
+    std::ofstream(root / "sounds" / "here.wav") << std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
+    std::ofstream(root / "sounds" / "junk.wav") << "not a sound at all";
+    std::ofstream(root / "sounds" / "short.ogg") << "Ogg";
+    std::ofstream(root / "sounds" / "late.ogg") << "OggS and the rest of a stream";
+    std::ofstream(root / "scenes" / "build_order.txt") << "S\n";
+    std::string sources;
+    for (const char* clip : {"here", "gone", "junk", "short", "folder", "late", "gone"})
+        sources += std::string(sources.empty() ? "" : ", ") + R"({"type": "AudioSource",
+            "fields": {"clip": ")" +
+                   clip + "\"}}";
+    std::ofstream(root / "scenes" / "S.json")
+        << R"({"name": "S", "objects": [{"name": "Speaker", "components": [)" << sources << "]}]}";
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(reg, root / "scenes", out, err), 1);
+    std::string s = err.str(), dir = (root / "sounds").string();
+    for (std::string want :
+         {"S.json: object 'Speaker': field AudioSource.clip: sound clip 'gone' is missing: no " +
+              dir + "/gone.wav or " + dir + "/gone.ogg\n",
+          "sound clip 'junk' cannot be read: " + dir + "/junk.wav: not a sound file\n",
+          "sound clip 'short' cannot be read: " + dir + "/short.ogg: too short for a sound file\n",
+          "sound clip 'folder' cannot be read: " + dir +
+              "/folder.wav: cannot be opened as a file\n",
+          std::string("check: 4 problems in ")})
+        EXPECT_NE(s.find(want), std::string::npos) << want << "\n" << s;
+    EXPECT_EQ(s.find("'here'"), std::string::npos) << s;
+    EXPECT_EQ(s.find("'late'"), std::string::npos) << s;
+    std::filesystem::remove_all(root);
 }
 
 TEST(Settings, FileOverridesDefaultsAndAMalformedOneNamesTheFile) {

@@ -97,6 +97,7 @@ struct Game {
     }
     // Runs until `t` seconds after the last scene start.
     void until(double t) { rt->run_for(t0 + t - rt->now_us() * 1e-6); }
+    double now() const { return rt->now_us() * 1e-6 - t0; }
     double since(std::string_view part, std::size_t from = 0) const {
         double w = trace.when(part, from);
         return w < 0 ? w : w - t0;

@@ -85,11 +85,28 @@ TEST(GamePlay1, RestartAndRestartZoneReplayTheSameLevel) {
     g.rt->step(16667);
     EXPECT_EQ(g.trace.count("scene SampleScene 4"), 2);
     EXPECT_TRUE(g.gp().Levels[6].active());
+    EXPECT_EQ(g.trace.count("You left the route"), 0);  // the player chose to restart
     g.enter(g.zone("restart"));
     EXPECT_TRUE(g.rt->load_pending());
     g.rt->step(16667);
+    g.t0 = g.rt->now_us() * 1e-6;
     EXPECT_EQ(g.trace.count("scene SampleScene 4"), 3);
     EXPECT_EQ(carried(*g.rt).mission_level, 6);
+    // The level that starts again says why, over its loading overlay, for 3 s.
+    Object& again = *g.rt->find("Canvas/Notice/Text");
+    EXPECT_TRUE(again.active());
+    EXPECT_TRUE(g.gp().load0->active());
+    EXPECT_EQ(again.get<UIText>()->text(), GamePlay1::kLeftRouteNotice);
+    g.until(2.9);
+    EXPECT_TRUE(again.active());
+    g.until(3.05);
+    EXPECT_FALSE(again.active());
+    // Once: the next reload, by the button, says nothing.
+    g.gp().Restart();
+    g.rt->step(16667);
+    g.rt->run_for(0.1);
+    EXPECT_FALSE(g.rt->find("Canvas/Notice/Text")->active());
+    EXPECT_EQ(g.trace.count("text SampleScene:Canvas/Notice/Text You left the route"), 1);
 }
 
 TEST(GamePlay1, PauseBrakesTheSelectedAndStockTrucksAndResumeGivesTheirDragBack) {

@@ -128,8 +128,12 @@ TEST(Vehicle, AnUpsetTruckIsSetBackOnTheRouteAfter3s) {
     w.run(2.5);
     EXPECT_LT(w.body(t).up.y, 0);
     EXPECT_FALSE(w.trace.has("place Test:Truck"));
+    EXPECT_EQ(last_announcement(*w.rt).seq, 0u);
     w.run(2);
     EXPECT_TRUE(w.trace.has("place Test:Truck 0 "));
+    // The player is told, once.
+    EXPECT_EQ(last_announcement(*w.rt).seq, 1u);
+    EXPECT_EQ(last_announcement(*w.rt).text, "Truck reset");
     w.run(1);
     EXPECT_GT(w.body(t).up.y, 0.95f);
     EXPECT_EQ(w.body(t).wheels_on_ground(), 4);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "platform/ads/stand_ins.h"
 #include "platform/engine/main_queue.h"
@@ -128,6 +130,60 @@ TEST(SdkStandIn, ConsentFormShowAcceptAndFailures) {
     EXPECT_EQ(got.back(), "closed");
     EXPECT_EQ(sdk.status(), ConsentStatus::Obtained);
     EXPECT_FALSE(sdk.close());
+}
+
+// Both runners give the same answers at the same releases, in the same order: ties in
+// scheduling order, an answer scheduling another one due at once (it runs in that release) or
+// later, an answer that throws (lost; the rest go on); a MainLoop answer runs on the main
+// thread, a Thread one on its own. Answers still pending when the runner goes are dropped.
+TEST(SdkStandIn, BothRunnersAnswerAlike) {
+    using Runner = AnswerThread::Runner;
+    auto play = [](Runner runner) {
+        std::vector<std::string> got;  // written by whichever thread runs the answers
+        std::vector<bool> on_main;
+        std::thread::id main = std::this_thread::get_id();
+        std::weak_ptr<int> watch;
+        {
+            AnswerThread answers(runner);
+            auto note = [&](std::string s) {
+                got.push_back(std::move(s));
+                on_main.push_back(std::this_thread::get_id() == main);
+            };
+            answers.schedule(300, [&] { note("c"); });
+            answers.schedule(100, [&] { note("a1"); });
+            answers.schedule(100, [&] { note("a2"); });
+            answers.schedule(200, [&] {
+                note("b");
+                answers.schedule(200, [&] { note("b now"); });
+                answers.schedule(250, [&] { note("b later"); });
+            });
+            answers.schedule(200, [] { throw std::runtime_error("SDK callback failed"); });
+            answers.schedule(200, [&] { note("b after throw"); });
+            auto alive = std::make_shared<int>(1);
+            answers.schedule(900, [&, alive] { note("never"); });
+            watch = alive;
+            alive.reset();
+            for (int64_t now : {99, 100, 200, 260, 300}) {
+                answers.release(now);
+                got.push_back("| " + std::to_string(now));
+            }
+            EXPECT_EQ(answers.next_due(), 900);
+            EXPECT_EQ(answers.pending(), 1u);
+            EXPECT_FALSE(watch.expired());
+        }
+        return std::tuple(got, on_main, watch.expired());
+    };
+    auto [threaded, threaded_main, threaded_dropped] = play(Runner::Thread);
+    auto [looped, looped_main, looped_dropped] = play(Runner::MainLoop);
+    const std::vector<std::string> expected{
+        "| 99",  "a1",    "a2",      "| 100", "b", "b after throw",
+        "b now", "| 200", "b later", "| 260", "c", "| 300"};
+    EXPECT_EQ(threaded, expected);
+    EXPECT_EQ(looped, expected);
+    EXPECT_EQ(threaded_main, std::vector<bool>(threaded_main.size(), false));
+    EXPECT_EQ(looped_main, std::vector<bool>(looped_main.size(), true));
+    EXPECT_TRUE(threaded_dropped);
+    EXPECT_TRUE(looped_dropped);
 }
 
 // Many thousands of callbacks from several SDK threads while the main thread runs frames:

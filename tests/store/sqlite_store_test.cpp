@@ -17,6 +17,7 @@ namespace slog::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Sets = std::vector<std::pair<std::string, int>>;
 
 constexpr const char* kSchema =
@@ -161,6 +162,69 @@ TEST_F(SqliteStoreTest, FailedWriteChangesNothing) {
         EXPECT_FALSE(s->has_key("truck"));
         EXPECT_EQ(s->get_int("fuel"), 3);
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Where lasting storage is a copy made after each commit (a browser's IndexedDB behind an
+// in-memory file system), the copy runs once per write, after the commit; a refused copy
+// undoes the write, in memory and in the file.
+TEST_F(SqliteStoreTest, PersistRunsOncePerWriteAfterItsCommitAndARefusalUndoesIt) {
+    auto s = open();
+    s->set_int("coins", 5);
+    s->set_int("truck.1", 1);
+    RawDb other(path);
+    int calls = 0;
+    bool refuse = false;
+    std::vector<std::optional<int>> seen;  // "coins" in the file whenever the copy ran
+    s->set_persist([&] {
+        ++calls;
+        seen.push_back(other.value("coins"));
+        if (refuse) throw StoreError("quota exceeded");
+    });
+    s->set_int("coins", 6);
+    s->set_group(Sets{{"coins", 7}, {"fuel", 2}});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(seen, (std::vector<std::optional<int>>{6, 7}));
+
+    refuse = true;
+    const Sets refused[] = {
+        {{"coins", 9}},                                // an existing key
+        {{"new", 1}},                                  // a key that was absent
+        {{"coins", 10}, {"coins", 11}, {"fresh", 3}},  // a key twice, and an absent one
+        {{"truck.1", 0}, {"fuel", 8}, {"truck.1", 4}},
+    };
+    for (const Sets& sets : refused) {
+        SCOPED_TRACE(sets.front().first);
+        try {
+            s->set_group(sets);
+            ADD_FAILURE() << "the write returned";
+        } catch (const StoreError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("did not reach lasting storage: quota exceeded"));
+            EXPECT_THAT(e.what(), Not(HasSubstr("undoing")));
+        }
+        EXPECT_EQ(s->get_int("coins"), 7);
+        EXPECT_EQ(s->get_int("truck.1"), 1);
+        EXPECT_EQ(s->get_int("fuel"), 2);
+        EXPECT_FALSE(s->has_key("new"));
+        EXPECT_FALSE(s->has_key("fresh"));
+        EXPECT_EQ(other.value("coins"), 7);
+        EXPECT_EQ(other.value("new"), std::nullopt);
+        EXPECT_EQ(other.value("fresh"), std::nullopt);
+    }
+    const std::string_view keep[] = {"fuel"};
+    EXPECT_THROW(s->keep_only(keep), StoreError);
+    EXPECT_EQ(s->get_int("coins"), 7);
+    EXPECT_EQ(other.value("coins"), 7);
+    EXPECT_EQ(other.value("truck.1"), 1);
+    refuse = false;
+    s->set_int("fuel", 3);
+    s.reset();
+    s = open();
+    EXPECT_EQ(s->get_int("coins"), 7);
+    EXPECT_EQ(s->get_int("truck.1"), 1);
+    EXPECT_EQ(s->get_int("fuel"), 3);
+    EXPECT_FALSE(s->has_key("new"));
+    EXPECT_FALSE(s->has_key("fresh"));
     EXPECT_TRUE(errors.empty());
 }
 

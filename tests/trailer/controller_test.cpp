@@ -48,7 +48,7 @@ TEST(GamePlayparking, L2StartPlacesTruckAndTrailerCoupledAndSetsTheTrailerCamera
          "active TrailerMission:Levels/Level1/WoodMan false",
          "active TrailerMission:Levels/Level1/L2Tree true", "place TrailerMission:Truck2",
          "place TrailerMission:Trailer", "active TrailerMission:Truck2 true",
-         "active TrailerMission:Trailer true", "active TrailerMission:Levels/Level1/Arrows true",
+         "active TrailerMission:Trailer true", "active TrailerMission:Yard/Arrows1 true",
          "chasecam TrailerMission:ChaseCam 16 4"},
         from);
     EXPECT_TRUE(gp.ChaseCam->active_self());
@@ -90,6 +90,9 @@ TEST(TrailerScene, EveryLevelStartsCoupledInTheYard) {
         // Level 0 keeps its intro; every other level hands over the controls at once.
         EXPECT_EQ(h.gp().UI101->active(), n != 0) << n;
         EXPECT_EQ(h.gp().Start_Cam[0].active(), n == 0) << n;
+        // The direction arrows stand in the yard, seen on every level once they are shown.
+        EXPECT_TRUE(h.gp().Arrows[1].active()) << n;
+        EXPECT_EQ(h.gp().Arrows[0].active(), n != 0) << n;
     }
     EXPECT_EQ(h.errors(), 0);
 }
@@ -107,11 +110,11 @@ TEST(GamePlayparking, L1SkipStopsEverySequenceIncludingACompletion) {
     EXPECT_TRUE(gp.Fade_panel->active());  // L3_Finish_point is under way
     std::size_t from = h.trace.lines.size();
     gp.L1_Skip();
-    expect_in_order(h.trace,
-                    {"active TrailerMission:Levels/Level0/IntroCam false",
-                     "active TrailerMission:Canvas/UI101 true",
-                     "active TrailerMission:Levels/Level0/Arrows true"},
-                    from);
+    expect_in_order(
+        h.trace,
+        {"active TrailerMission:Levels/Level0/IntroCam false",
+         "active TrailerMission:Canvas/UI101 true", "active TrailerMission:Yard/Arrows0 true"},
+        from);
     EXPECT_TRUE(gp.ChaseCam->active_self());
     EXPECT_FALSE(gp.Skip_L1_Btn->active());
     h.until(30);

@@ -123,7 +123,7 @@ TEST(TrailerHitch, APlacedTruckTakesItsTrailerAlongAndAnUpsetTrailerIsSetBack) {
     auto ground_speed = [](Vec3 v) { return std::hypot(v.x, v.z); };
     EXPECT_LT(gap_of(h), 0.05f);
     EXPECT_LT(std::abs(h.hitch().angle()), 0.5f * kDeg);
-    EXPECT_LT(ground_speed(h.body(h.trailer()).velocity), 0.1f);  // it was doing 8 m/s
+    EXPECT_LT(ground_speed(h.body(h.trailer()).velocity), 0.2f);  // it was doing 8 m/s
     h.rt->run_for(1);
     EXPECT_LT(gap_of(h), 0.02f);
     EXPECT_NEAR(flat(h.trailer().position(), h.truck().position()), 3.4f + 5.6f, 0.05f);

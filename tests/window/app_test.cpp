@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -131,6 +133,78 @@ TEST_F(WindowScript, ExpectLayoutNamesACoveredButtonAndKeysNeedTheWindow) {
     EXPECT_NE(err.find("unknown key 'NoSuchKey'"), std::string::npos) << err;
     EXPECT_EQ(play("window size 320 200\nscreenshot " + (dir_ / "s.png").string() + "\n", &err), 0)
         << err;
+}
+
+// A touch is a finger through SDL's queue: held on a control it drives, lifted from a button it
+// presses it, several at once. Wrong fingers and targets are the script's fault.
+TEST_F(WindowScript, FingersHoldControlsAndTapButtons) {
+    std::string err;
+    EXPECT_EQ(play("touch down 3 Canvas/Pedal\ntouch down 7 Canvas/Go\ntouch up 7\n"
+                   "expect active Flag false\nwait 2\nexpect near tag:Player Marker 2\n"
+                   "touch up 3\n",
+                   &err),
+              0)
+        << err;
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"touch down 1 Flag\n", "the touch target Main:Flag is not on screen"},
+        {"touch up 4\n", "finger 4 is not down"},
+        {"touch down 2 Canvas/Go\ntouch down 2 Canvas/Pedal\n", "finger 2 is down already"},
+        {"touch down 2 Nowhere\n", "no object 'Nowhere'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(play(c.script, &err), 2) << c.script;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+// While a driving control shows the arrows drive: nothing holds the keys' focus.
+TEST_F(WindowScript, ExpectFocusSaysWhatHoldsTheFocus) {
+    std::string err;
+    EXPECT_EQ(play("expect focus Canvas/Go\n", &err), 1);
+    EXPECT_NE(err.find("found no focus"), std::string::npos) << err;
+}
+
+int png_width(const fs::path& file) {
+    std::ifstream png(file, std::ios::binary);
+    unsigned char b[24] = {};
+    png.read(reinterpret_cast<char*>(b), 24);
+    return (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
+}
+
+// The window's own settings: a person's run opens the window as they were left and keeps them;
+// a script starts from the defaults whatever the file says, and writes nothing.
+TEST_F(WindowScript, APersonsRunKeepsTheWindowsSettingsAScriptIgnoresThem) {
+    fs::path config = dir_ / "config";
+    fs::create_directories(config / "slogmire");
+    const std::string text = "# mine\nvolume = 40\nfullscreen = no\nwidth = 800\nheight = 450\n";
+    std::ofstream(config / "slogmire" / "window.conf") << text;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string was = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    std::string err;
+    std::string shot = (dir_ / "default.png").string();
+    EXPECT_EQ(play("screenshot " + shot + "\n", &err), 0) << err;
+    EXPECT_EQ(png_width(shot), 1280);
+
+    HostOptions o;
+    o.mode = HostOptions::Mode::Window;
+    o.assets = dir_;
+    o.store = dir_ / "store.db";
+    o.seconds = 0.3;
+    EXPECT_EQ(run_window(o), 0);
+    // Opened at 800x450: had the window been another size, it would have kept that one.
+    std::ifstream in(config / "slogmire" / "window.conf");
+    std::string after((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(after, text);
+
+    if (was.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", was.c_str(), 1);
 }
 
 // Bright pixels of a screenshot: the white text on a black screen.

@@ -102,7 +102,10 @@ TEST_F(AudioTest, UnknownClipIsLoggedOnceAndPlaysNothing) {
     EXPECT_EQ(audio.play("no_such_clip"), 0);
     EXPECT_EQ(audio.play("no_such_clip"), 0);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find("no_such_clip"), std::string::npos);
+    // The message names the files it looked for, so a player can see where the sound should be.
+    std::string dir = test::sounds_dir();
+    EXPECT_EQ(logs[0], "cannot load clip 'no_such_clip': no " + dir + "/no_such_clip.wav or " +
+                           dir + "/no_such_clip.ogg");
 }
 
 TEST_F(AudioTest, VolumeIsClamped) {
@@ -128,6 +131,29 @@ TEST_F(AudioTest, SourceGainSitsUnderTheGlobalVolumeAndPauseKeepsVoices) {
     EXPECT_TRUE(audio.playing(h));
     audio.pause_all(false);
     EXPECT_FALSE(Mix_Paused(channel));
+}
+
+// The player's master volume and the focus mute sit over the game's volume without changing it.
+TEST_F(AudioTest, MasterVolumeAndMuteScaleEveryVoiceAndLeaveTheGamesVolume) {
+    ASSERT_TRUE(audio.open(test::sounds_dir()));
+    audio.set_volume(0.5f);
+    int h = audio.play("engine", /*loop=*/true, 0.8f);
+    ASSERT_GT(h, 0);
+    int channel = h & 0xFF;
+    audio.set_master(0.5f);
+    EXPECT_EQ(Mix_Volume(channel, -1), static_cast<int>(0.25f * 0.8f * MIX_MAX_VOLUME + 0.5f));
+    audio.set_muted(true);
+    EXPECT_EQ(Mix_Volume(channel, -1), 0);
+    int later = audio.play("horn", false, 1);  // started while muted: silent too
+    ASSERT_GT(later, 0);
+    EXPECT_EQ(Mix_Volume(later & 0xFF, -1), 0);
+    EXPECT_TRUE(audio.playing(h)) << "muted, not stopped";
+    EXPECT_FLOAT_EQ(audio.volume(), 0.5f);
+    audio.set_muted(false);
+    EXPECT_EQ(Mix_Volume(channel, -1), static_cast<int>(0.25f * 0.8f * MIX_MAX_VOLUME + 0.5f));
+    audio.set_master(3);
+    EXPECT_FLOAT_EQ(audio.master(), 1);
+    EXPECT_FLOAT_EQ(audio.output_gain(), 0.5f);
 }
 
 TEST_F(AudioTest, WithoutADeviceEverythingIsASilentNoOp) {

@@ -134,19 +134,82 @@ TEST_F(Input, DrivingKeysAreHeldUntilReleased) {
     EXPECT_FALSE(ev.keys.down || ev.keys.left || ev.keys.brake || ev.keys.horn);
 }
 
-TEST_F(Input, BackAndConfirmFireOncePerPress) {
+TEST_F(Input, MenuKeysInArrivalOrderBackAndConfirmOncePerPressArrowsRepeat) {
     push_key(SDL_SCANCODE_ESCAPE, true);
     push_key(SDL_SCANCODE_ESCAPE, true, /*repeat=*/true);
-    InputEvents ev = window_->poll();
-    EXPECT_TRUE(ev.back);
-    EXPECT_FALSE(ev.confirm);
-    push_key(SDL_SCANCODE_ESCAPE, true, /*repeat=*/true);
+    push_key(SDL_SCANCODE_DOWN, true);
+    push_key(SDL_SCANCODE_DOWN, true, /*repeat=*/true);  // a held arrow moves on
     push_key(SDL_SCANCODE_RETURN, true);
+    push_key(SDL_SCANCODE_RETURN, true, /*repeat=*/true);
+    push_key(SDL_SCANCODE_SPACE, true);
+    push_key(SDL_SCANCODE_BACKSPACE, true);
+    push_key(SDL_SCANCODE_W, true);  // drives, but moves no focus
+    InputEvents ev = window_->poll();
+    using M = MenuKey;
+    EXPECT_EQ(ev.menu,
+              (std::vector<M>{M::Back, M::Down, M::Down, M::Confirm, M::Confirm, M::Back}));
+    EXPECT_TRUE(ev.keys.brake) << "Space still brakes";
+    for (SDL_Scancode k : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+                           SDL_SCANCODE_SPACE, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_W})
+        push_key(k, false);
+    EXPECT_TRUE(window_->poll().menu.empty()) << "releases press nothing";
+}
+
+TEST_F(Input, TheWindowsOwnPushesArriveAsASystemWouldSendThem) {
+    window_->push_focus(false);
+    window_->push_minimised(true);
+    InputEvents ev = window_->poll();
+    EXPECT_TRUE(ev.focus_lost);
+    EXPECT_TRUE(ev.background);
+    window_->push_minimised(true);  // already in the background
+    EXPECT_FALSE(window_->poll().background);
+    window_->push_minimised(false);
+    window_->push_focus(true);
     ev = window_->poll();
-    EXPECT_FALSE(ev.back) << "key repeat is not a new press";
-    EXPECT_TRUE(ev.confirm);
-    push_key(SDL_SCANCODE_ESCAPE, false);
-    push_key(SDL_SCANCODE_RETURN, false);
+    EXPECT_TRUE(ev.foreground);
+    EXPECT_TRUE(ev.focus_gained);
+    push_window(SDL_WINDOWEVENT_HIDDEN);  // hidden is the background too
+    EXPECT_TRUE(window_->poll().background);
+    push_window(SDL_WINDOWEVENT_SHOWN);
+    EXPECT_TRUE(window_->poll().foreground);
+
+    for (float deg : {-25.0f, 0.0f, 12.5f, 90.0f}) {
+        window_->push_tilt(deg);
+        ev = window_->poll();
+        ASSERT_TRUE(ev.tilt) << deg;
+        EXPECT_NEAR(*ev.tilt, deg, 1e-3) << deg;
+    }
+    EXPECT_FALSE(window_->poll().tilt) << "no report, no reading";
+
+    // Motion with the pointer standing still on the screen (the window appeared under it) is
+    // no use of the mouse; moving it, or a click, is.
+    SDL_Event motion{};
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 30;
+    SDL_PushEvent(&motion);
+    window_->poll();  // wherever the pointer was before, it is at 30 now
+    SDL_PushEvent(&motion);
+    ev = window_->poll();
+    ASSERT_EQ(ev.pointer.size(), 1u);
+    EXPECT_FALSE(ev.pointer_used);
+    motion.motion.x = 31;
+    SDL_PushEvent(&motion);
+    EXPECT_TRUE(window_->poll().pointer_used);
+    window_->push_click(30, 30);
+    EXPECT_TRUE(window_->poll().pointer_used);
+
+    int w = 0, h = 0;
+    window_->size(&w, &h);
+    window_->push_finger(7, true, w * 0.25f, h * 0.5f);
+    window_->push_finger(9, true, w * 0.75f, h * 0.5f);
+    window_->push_finger(7, false, w * 0.25f, h * 0.5f);
+    ev = window_->poll();
+    ASSERT_EQ(ev.pointer.size(), 3u);
+    EXPECT_TRUE(ev.pointer_used);
+    EXPECT_NE(ev.pointer[0].id, ev.pointer[1].id);
+    EXPECT_EQ(ev.pointer[2].id, ev.pointer[0].id);
+    EXPECT_NEAR(ev.pointer[1].x, w * 0.75f, 1);
+    window_->push_finger(9, false, 0, 0);
     window_->poll();
 }
 
@@ -198,19 +261,58 @@ TEST_F(Input, GamepadIsOpenedWhenAddedAndReadsSticksTriggersButtons) {
     EXPECT_FLOAT_EQ(ev.pad.trigger_right, 1);
     EXPECT_TRUE(ev.pad.held & kPadA);
     EXPECT_TRUE(ev.pad.pressed & kPadA);
-    EXPECT_TRUE(ev.confirm);
+    EXPECT_EQ(ev.menu, (std::vector<MenuKey>{MenuKey::Confirm, MenuKey::Right}));  // the stick
     EXPECT_FLOAT_EQ(ev.throttle(), 1);
     EXPECT_FLOAT_EQ(ev.steer(), 1);
     ev = window_->poll();
     EXPECT_TRUE(ev.pad.held & kPadA);
     EXPECT_FALSE(ev.pad.pressed & kPadA) << "pressed only on the poll it went down";
-    EXPECT_FALSE(ev.confirm);
+    EXPECT_TRUE(ev.menu.empty());
+    // The stick moves a menu's focus once per push, the D-pad once per press.
+    using M = MenuKey;
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    EXPECT_EQ(window_->poll().menu, (std::vector<M>{M::Start, M::Up}));
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, -16000);  // between the marks
+    EXPECT_TRUE(window_->poll().menu.empty());
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+    EXPECT_EQ(window_->poll().menu, (std::vector<M>{M::Back, M::Right}));  // in button order
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    EXPECT_EQ(window_->poll().menu, std::vector<M>{M::Up});
 
     SDL_JoystickClose(joy);
     SDL_JoystickDetachVirtual(index);
     ev = window_->poll();
     EXPECT_FALSE(ev.pad.connected);
     EXPECT_FLOAT_EQ(ev.throttle(), 0);
+}
+
+// The script's pad: SDL's names, a virtual controller that becomes the window's pad.
+TEST_F(Input, AVirtualPadByNamesTakesThePadsPlace) {
+    std::string err;
+    if (!window_->set_virtual_pad_axis("righttrigger", 1, &err))
+        GTEST_SKIP() << "no virtual pads: " << err;
+    ASSERT_TRUE(window_->set_virtual_pad_axis("leftx", -1, &err)) << err;
+    ASSERT_TRUE(window_->set_virtual_pad_button("x", true, &err)) << err;
+    InputEvents ev = window_->poll();
+    ASSERT_TRUE(ev.pad.connected);
+    EXPECT_FLOAT_EQ(ev.pad.trigger_right, 1);
+    EXPECT_FLOAT_EQ(ev.pad.trigger_left, 0) << "an untouched trigger rests";
+    EXPECT_FLOAT_EQ(ev.steer(), -1);
+    EXPECT_TRUE(ev.braking());
+    EXPECT_FALSE(window_->set_virtual_pad_button("turbo", true, &err));
+    EXPECT_NE(err.find("unknown pad button 'turbo'"), std::string::npos) << err;
+    EXPECT_FALSE(window_->set_virtual_pad_axis("wheel", 0, &err));
+    window_->set_virtual_pad_axis("righttrigger", 0.5f);
+    EXPECT_NEAR(window_->poll().pad.trigger_right, 0.47f, 0.01f);  // past the dead zone
+    for (const char* a : {"righttrigger", "leftx"}) window_->set_virtual_pad_axis(a, 0);
+    window_->set_virtual_pad_button("x", false);
+    ev = window_->poll();
+    EXPECT_FLOAT_EQ(ev.throttle(), 0);
+    EXPECT_FALSE(ev.braking());
 }
 
 }  // namespace

@@ -128,6 +128,60 @@ TEST(SceneViewUi, FollowsTextActivityAndTheControlMode) {
     EXPECT_EQ(g.view.stats().rebuilds, 1);  // none of this needed the cache rebuilt
 }
 
+// The settings' choices light up from the store (an absent "Sound" is on), and the host's own
+// settings show what the host says and take presses as host actions.
+TEST(SceneViewUi, ChosenSettingsLightUpAndHostSettingsShowTheHostsValues) {
+    Game g(R"({"name": "Test", "objects": [
+ {"name": "Canvas", "ui": {"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0]}, "children": [
+  {"name": "On", "ui": {"anchor": [0, 0, 0, 0], "rect": [100, 100, 100, 50], "color": "#101010",
+                        "shows_music": true, "on_color": "#00ff00"},
+   "components": [{"type": "Button", "fields": {}}]},
+  {"name": "Off", "ui": {"anchor": [0, 0, 0, 0], "rect": [300, 100, 100, 50], "color": "#101010",
+                         "shows_music": false, "on_color": "#00ff00"},
+   "components": [{"type": "Button", "fields": {}}]},
+  {"name": "Tilt", "ui": {"anchor": [0, 0, 0, 0], "rect": [500, 100, 100, 50], "color": "#101010",
+                          "shows_control": "Gyro", "on_color": "#00ff00"},
+   "components": [{"type": "Button", "fields": {}}]},
+  {"name": "Louder", "ui": {"anchor": [0, 0, 0, 0], "rect": [100, 300, 100, 50],
+                            "color": "#101010", "host": "volume-up"},
+   "components": [{"type": "Button", "fields": {}}]},
+  {"name": "Volume", "ui": {"anchor": [0, 0, 0, 0], "rect": [300, 300, 100, 50],
+                            "hud": "volume"}},
+  {"name": "Full", "ui": {"anchor": [0, 0, 0, 0], "rect": [500, 300, 100, 50],
+                          "hud": "fullscreen"}}]}]})");
+    auto lit = [&](const char* name) {
+        gfx::PixelRect r = *g.view.rect_of(g.find(std::string("Canvas/") + name));
+        for (const gfx::UiItem& it : g.view.frame().ui)
+            if (it.rect.x == r.x && it.rect.y == r.y && it.rect.w == r.w) return it.color.g == 1.0f;
+        ADD_FAILURE() << name << " was not drawn";
+        return false;
+    };
+    auto text_at = [&](const char* name) {
+        gfx::PixelRect r = *g.view.rect_of(g.find(std::string("Canvas/") + name));
+        for (const gfx::UiItem& it : g.view.frame().ui)
+            if (it.rect.x == r.x && it.rect.y == r.y) return it.text;
+        return std::string("(none)");
+    };
+    g.build(1280, 720);
+    EXPECT_TRUE(lit("On")) << "a fresh install has the music on";
+    EXPECT_FALSE(lit("Off"));
+    EXPECT_FALSE(lit("Tilt"));
+    EXPECT_EQ(text_at("Volume"), "100%");
+    EXPECT_EQ(text_at("Full"), "OFF");
+    g.store.set_int("Sound", 0);
+    g.store.set_int("MyControl", 2);
+    g.view.set_host_shown({30, true});
+    g.build(1280, 720);
+    EXPECT_FALSE(lit("On"));
+    EXPECT_TRUE(lit("Off"));
+    EXPECT_TRUE(lit("Tilt")) << "the stored choice, whatever the kit holds now";
+    EXPECT_EQ(text_at("Volume"), "30%");
+    EXPECT_EQ(text_at("Full"), "ON");
+    for (const UiHit& h : g.view.hits())
+        EXPECT_EQ(h.host_action, *h.name == "Louder" ? HostAction::VolumeUp : HostAction::None)
+            << *h.name;
+}
+
 // ---- the world ---------------------------------------------------------------------------
 
 const char* kWorldScene = R"({"name": "Test", "objects": [

@@ -1,9 +1,11 @@
 // Every screen of the game, in every state a player can reach from it in one press, and with
-// each of its hidden panels (pause, complete, ...) shown: no pressable button or control is covered
-// by another visible UI element or cut off by the window, at landscape, 4:3, portrait and
-// ultra-wide sizes. The scenes come from the build order, so screens added later are checked too.
+// each of its hidden panels (pause, complete, ...) shown: no pressable button or control, no text
+// and no HUD readout is covered by another visible UI element or an ads SDK banner or cut off by
+// the window, at landscape, 4:3, portrait and ultra-wide sizes. The scenes come from the build
+// order, so screens added later are checked too.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -18,6 +20,7 @@
 #include "host/window/ui_input.h"
 #include "platform/engine/components.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/scene_file.h"
 #include "platform/engine/value.h"
 
 namespace slog {
@@ -68,10 +71,11 @@ class ScreenLayout : public ::testing::Test {
     void check(const std::string& state) {
         for (auto [w, h] : kSizes) {
             view_.build(rt(), w, h);
-            for (const UiCover& c : view_.covered_buttons()) {
-                std::string by =
-                    c.by ? "covered by " + c.by->path() + " " + box(c.other) : "outside the window";
-                ADD_FAILURE() << state << " at " << w << "x" << h << ": " << c.button->path() << " "
+            for (const UiCover& c : view_.covered_items()) {
+                std::string by = c.by   ? "covered by " + c.by->path() + " " + box(c.other)
+                                 : c.ad ? "covered by the ads SDK's " + *c.ad + " " + box(c.other)
+                                        : "outside the window";
+                ADD_FAILURE() << state << " at " << w << "x" << h << ": " << c.item->path() << " "
                               << box(c.rect) << " " << by;
             }
         }
@@ -120,7 +124,9 @@ class ScreenLayout : public ::testing::Test {
     // The screen as it starts, each one-press state from there, each hidden panel shown.
     void explore(const std::string& start_script, const std::string& scene) {
         // A full-screen ad covers every control by design; banners stay, they must cover none.
-        const std::string start = "sdk fill interstitial fail\n" + start_script;
+        // Each state starts from a fresh launch: what an earlier one left on screen (a banner a
+        // panel showed) is not carried into a scene that the player reaches another way.
+        const std::string start = "relaunch\nsdk fill interstitial fail\n" + start_script;
         play(start);
         check(scene + " as it starts");
         for (const std::string& path : hidden_panels()) {
@@ -167,22 +173,66 @@ class ScreenLayout : public ::testing::Test {
     int checked_ = 0;
 };
 
-TEST_F(ScreenLayout, NoPressableButtonIsCoveredOnAnyScreen) {
-    const auto& order = rt().build_order();
-    ASSERT_FALSE(order.empty());
+// One screen as a player reaches it: the scene, and the script that brings it up.
+struct Screen {
+    std::string scene, start, what;
+};
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.scene << " (" << s.what << ")";
+}
+
+// Every scene of the build order, some in several states: a new scene is checked as it starts.
+// Read as the tests are listed, before any runs: a build order that cannot be read is one
+// failing case, not a test binary that cannot list its tests.
+std::vector<Screen> screens() {
+    std::vector<Screen> out;
+    std::vector<std::string> order;
+    try {
+        order = read_build_order(std::filesystem::path(SLOG_ASSETS) / "scenes");
+    } catch (const std::exception& e) {
+        return {{"", "", e.what()}};
+    }
     for (const std::string& scene : order) {
-        SCOPED_TRACE(scene);
         if (scene == "SampleScene") {
             // A level whose controls show from the start, and level 0 with its intro.
-            explore("select mission 4\nload SampleScene\nwait 3\n", scene);
-            explore("select mission 0\nload SampleScene\nwait 16\n", scene);
+            out.push_back({scene, "select mission 4\nload SampleScene\nwait 3\n", "Level4"});
+            out.push_back({scene, "select mission 0\nload SampleScene\nwait 16\n", "Level0Intro"});
+            // Level 4 started again from its restart zone: the notice over the loading overlay,
+            // then over the controls.
+            const std::string restarted =
+                "select mission 3\nload SampleScene\nwait 3\nzone enter "
+                "Levels/Level3/Zones/restart\n";
+            out.push_back({scene, restarted + "wait 0.5\n", "RestartedLoading"});
+            out.push_back({scene, restarted + "wait 2.5\n", "Restarted"});
+        } else if (scene == "TrailerMission") {
+            // Level 0 in its intro, and a level whose rig sets off at once.
+            out.push_back({scene, "load " + scene + "\nwait 2.5\n", "Level0Intro"});
+            out.push_back({scene, "select mission 3\nload " + scene + "\nwait 3\n", "Level3"});
         } else {
-            // Long enough for the screen's banners to load and show: they must cover no control.
-            explore("load " + scene + "\nwait 2.5\n", scene);
+            // Long enough for the screen's banners to load and show: they must cover nothing.
+            out.push_back({scene, "load " + scene + "\nwait 2.5\n", "Start"});
         }
     }
-    EXPECT_GT(checked_, static_cast<int>(order.size()));
+    return out;
 }
+
+class ScreenLayoutOf : public ScreenLayout, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(ScreenLayoutOf, NothingToPressOrReadIsCovered) {
+    const Screen& s = GetParam();
+    ASSERT_FALSE(s.scene.empty()) << s.what;
+    explore(s.start, s.scene);
+    EXPECT_GE(checked_, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutOf, ::testing::ValuesIn(screens()),
+                         [](const ::testing::TestParamInfo<Screen>& i) {
+                             std::string name;
+                             for (char c : i.param.scene + "_" + i.param.what)
+                                 if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+                                     name += c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace slog

@@ -76,8 +76,16 @@ TEST(PointerInput, PanelsAndDisabledButtonsSwallowClicks) {
         p.handle(ev(K::Down, x, 20), l.hits);
         EXPECT_EQ(p.handle(ev(K::Up, x, 20), l.hits), -1) << "at x " << x;
     }
+    // The disabled button's click is told apart, once, so the screen can say why.
+    EXPECT_EQ(p.take_locked_click(), 2);
+    EXPECT_EQ(p.take_locked_click(), -1);
     p.handle(ev(K::Down, 120, 150), l.hits);
     EXPECT_EQ(p.handle(ev(K::Up, 120, 150), l.hits), 0);  // the uncovered part still works
+    EXPECT_EQ(p.take_locked_click(), -1);
+    // Dragged off the disabled button before letting go: no click at all.
+    p.handle(ev(K::Down, 175, 20), l.hits);
+    p.handle(ev(K::Up, 175, 120), l.hits);
+    EXPECT_EQ(p.take_locked_click(), -1);
 }
 
 TEST(PointerInput, DragsOnTheWorldFeedMouseXAndThePointerState) {

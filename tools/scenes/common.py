@@ -10,6 +10,23 @@ LEVELS = 10
 VEHICLES = 4
 # The trucks' paint, the same in the garage and on the road.
 TRUCK_COLORS = ["#c0392b", "#e0a526", "#2e6fb5", "#3c8d4a"]
+# What the garage sells, in price order: each truck faster, quicker off the line and surer on
+# its tyres than the one before. Speed and power are shares of a driving scene's own stock truck
+# (missions run faster than hauls), so truck 0 drives as each scene always had it; grip is a
+# share of a stock tyre's friction; mass in kg; stiffness is the springs' (per unit of mass). The
+# dearer trucks sit lower (a shallower body box on shorter springs) on a longer wheelbase, so
+# their tyres' better grip brakes them hard without tipping them onto their noses.
+TRUCK_NAMES = ["RED RUNNER", "SUNBACK", "BLUE FURROW", "MOSS HAULER"]
+HANDLING = [
+    dict(speed=1.00, power=1.00, grip=1.00, mass=1500, stiffness=20, body=1.4, springs=0.8,
+         base=3.7),
+    dict(speed=1.12, power=1.15, grip=1.05, mass=1700, stiffness=22, body=1.3, springs=0.75,
+         base=3.8),
+    dict(speed=1.24, power=1.32, grip=1.10, mass=1900, stiffness=24, body=1.2, springs=0.7,
+         base=3.9),
+    dict(speed=1.36, power=1.50, grip=1.15, mass=2100, stiffness=26, body=1.1, springs=0.65,
+         base=4.0),
+]
 
 # ---- scene building ------------------------------------------------------------------------
 
@@ -193,6 +210,16 @@ def button(parent, name, text, ax, ay, x, y, w, h, bindings, color="#2f6f3e", ac
     return n
 
 
+def pause_box(pause):
+    """The pause panel's box, with the keys' and the pad's legend along its foot."""
+    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 560, 500, "#22313f"))
+    label(box, "KeysLegend", "KEYS   arrows move, Enter presses, Esc resumes", 0.5, 1, 0, -52,
+          520, 26, size=18, color="#c8d0d8")
+    label(box, "PadLegend", "PAD   D-pad moves, A presses, B or Start resumes", 0.5, 1, 0, -24,
+          520, 26, size=18, color="#c8d0d8")
+    return box
+
+
 def call(target, op, arg=None, cls="GamePlay1"):
     b = {"target": target, "call": f"{cls}.{op}"}
     if arg is not None:
@@ -224,6 +251,20 @@ def gameplay_audio(doc):
     return audio, horn, stone_sound, coin_sound
 
 
+def add_truck_handling(node, i, max_speed, acceleration, **body):
+    """Truck i's RigidBody and VehicleController for a scene whose stock truck (truck 0) tops
+    out at `max_speed` m/s with `acceleration` m/s² from standstill; `body` holds the scene's
+    own RigidBody fields (drag, size, the vehicle model)."""
+    h = HANDLING[i]
+    fields = dict(body)
+    if i > 0:  # the stock truck keeps exactly the fields it always had
+        fields.update(mass=h["mass"], stiffness=h["stiffness"], grip=h["grip"],
+                      chassis=[2.4, h["body"], 5.6], suspension=h["springs"], wheelBase=h["base"])
+    node.add("RigidBody", **fields)
+    node.add("VehicleController", acceleration=num(acceleration * h["power"]),
+             maxSpeed=num(max_speed * h["speed"]))
+
+
 def camera(parent, name, pos, rot=(12, 0, 0), active=True, **kw):
     n = Node(name, parent, active=active, pos=pos, rot=rot, visual=shape("none"), **kw)
     n.add("Camera", fov=60)
@@ -242,3 +283,51 @@ def drive_controls(ui101):
         extra = {"mode": mode} if mode else {}
         Node(name, ui101, ui=ui_at(ax, ay, x, y, w, h, "#ffffff40", image=image, control=control,
                                    **extra))
+
+
+def reward_row(box):
+    """The complete panel's reward: the caption, the coin, then the number, side by side with
+    room between them. Returns the number's label, which the controller fills."""
+    label(box, "RewardLabel", "Reward", 0.5, 0.5, -100, 40, 200, 50, size=30, align="right")
+    Node("Coin", box, ui=ui_at(0.5, 0.5, 30, 40, 44, 44, "#ffd21f", image="coin"))
+    return label(box, "TotalCoins", "0", 0.5, 0.5, 145, 40, 160, 50, size=34, align="left",
+                 color="#ffd21f")
+
+
+def hud_readouts(ui101):
+    """What a driver reads while the controls show, in the same places in every driving scene:
+    the speed and the reverse gear at the top left (below the small banner's corner), the
+    level's objective across the top, and the arrow along the route with the way to the finish
+    under it. The window draws them from the kit's state."""
+    Node("Speed", ui101, ui=ui_at(0, 0, 125, 92, 210, 56, "#00000080", hud="speed",
+                                    text_size=30, text_color="#ffffff", align="center"))
+    Node("Reverse", ui101, ui=ui_at(0, 0, 275, 92, 70, 56, hud="reverse", text_size=40,
+                                      text_color="#ff5a4a", align="center"))
+    Node("Objective", ui101, ui=ui_at(0.5, 0, 0, 125, 640, 40, "#00000059", hud="objective",
+                                        text_size=24, text_color="#ffffff", align="center"))
+    Node("RouteArrow", ui101, ui=ui_at(0.5, 0, 0, 180, 170, 56, "#00000066", hud="route",
+                                         text_size=28, text_color="#ffd21f", align="center"))
+
+
+def notice(cv):
+    """The line the HUD shows for a few seconds (a truck set back on its wheels, the level
+    restarted): under the objective, above everything but the panels drawn after it."""
+    holder = Node("Notice", cv, ui=ui_at(0.5, 0, 0, 255, 760, 54))
+    text = label(holder, "Text", "", 0.5, 0.5, 0, 0, 760, 54, size=30, color="#ffd21f",
+                 active=False, panel="#0000007a")
+    holder.add("Notice", label=text, seconds=3)
+    return holder
+
+
+def finish_gate(parent, pos, yaw):
+    """The finish as a gate across the road: two posts, a banner overhead chequered along its
+    edge, the road under it open to drive through."""
+    gate = Node("FinishMarker", parent, pos=pos, rot=(0, yaw, 0), visual=shape("none"))
+    for side in (-1, 1):
+        Node(f"Post{'L' if side < 0 else 'R'}", gate, pos=(side * 8, 0, 0),
+             visual=shape("cylinder", (0.7, 7, 0.7), "#f4f4f4"))
+    banner = Node("Banner", gate, pos=(0, 6.3, 0), visual=shape("box", (16.7, 1.4, 0.5), "#d12f2f"))
+    for k in range(12):
+        Node(f"Check{k}", banner, pos=(-7.7 + k * 1.4, -0.45, -0.3),
+             visual=shape("box", (1.4, 0.5, 0.1), "#101010" if k % 2 else "#f4f4f4"))
+    return gate

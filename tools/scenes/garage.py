@@ -3,7 +3,6 @@ prices as data, buy / select / lock and the two message panels."""
 from scenes.common import *  # noqa: F401,F403
 
 # One numbering with the mission scene's `Players`: the same colours, the same order.
-TRUCK_NAMES = ["RED RUNNER", "SUNBACK", "BLUE OX", "MOSS HAULER"]
 PRICES = [0, 1500, 4500, 9000]
 
 
@@ -20,8 +19,33 @@ def message_panel(parent, name, title, text, ok, color):
     return p
 
 
+# The garage card's bars: each of the three from the handling the trucks drive with, as a share
+# of the best truck's, so the dearest truck fills every bar and the stock one shows the gap.
+BARS = [("SPEED", "speed"), ("POWER", "power"), ("GRIP", "grip")]
+
+
+def bar_share(i, key):
+    return num(HANDLING[i][key] / max(h[key] for h in HANDLING))
+
+
+def truck_card(model, i):
+    """The truck's name and its three bars, in the lower right: shown with the model, so the
+    card always belongs to the truck on the turntable."""
+    card = Node("Card", model, ui=ui_at(1, 1, -200, -200, 340, 190, "#12161ca0"))
+    label(card, "Name", TRUCK_NAMES[i], 0.5, 0, 0, 30, 320, 40, size=30, color="#e8c872")
+    for k, (caption, key) in enumerate(BARS):
+        y = 78 + k * 38
+        label(card, f"{caption.title()}Label", caption, 0, 0, 60, y, 100, 30, size=20,
+              color="#c0c8d0", align="left")
+        bar = Node(f"{caption.title()}Bar", card, ui=ui_at(0, 0, 215, y, 190, 18, "#2c333d"))
+        Node("Fill", bar, ui={"anchor": [0, 0, bar_share(i, key), 1], "rect": [0, 0, 0, 0],
+                              "color": "#ffd21f"})
+    return card
+
+
 def build_garage():
     assert len(TRUCK_COLORS) == VEHICLES and len(PRICES) == VEHICLES
+    assert len(TRUCK_NAMES) == VEHICLES and len(HANDLING) == VEHICLES
     doc = SceneDoc("Garage")
     manager = doc.root("GarageManager", visual=shape("none"))
     sun = doc.root("Sun", rot=(45, -35, 0), visual=shape("none"))
@@ -33,8 +57,10 @@ def build_garage():
     rig.add("TouchCameraRotation")
     models = []
     for i in range(VEHICLES):
-        models.append(Node(f"Vehicle{i}", rig, active=(i == 0), pos=(0, 0.2, 0),
-                           visual=shape("truck", (2.6, 3.0, 6.0), TRUCK_COLORS[i])))
+        model = Node(f"Vehicle{i}", rig, active=(i == 0), pos=(0, 0.2, 0),
+                     visual=shape("truck", (2.6, 3.0, 6.0), TRUCK_COLORS[i]))
+        truck_card(model, i)
+        models.append(model)
 
     cv = canvas(doc)
     label(cv, "Title", "GARAGE", 0.5, 0, 0, 60, 600, 80, size=60, color="#e8c872")
@@ -50,9 +76,9 @@ def build_garage():
     buy = button(cv, "BuyBtn", "BUY", 0.5, 1, 0, -70, 300, 84, [garage_call(manager, "Buy")],
                  color="#b8861b", active=False, text_size=30)
     # The caption in the upper half, the price with its coin below it.
-    buy.children[0].ui = text_ui(0.5, 0, 0, 28, 300, 40, size=30)
+    buy.children[0].ui = text_ui(0.5, 0, 0, 26, 300, 36, size=30)
     Node("Coin", buy, ui=ui_at(0.5, 1, -40, -22, 26, 26, "#ffd21f", image="coin"))
-    price = label(buy, "Price", "", 0.5, 1, 30, -22, 120, 30, size=22, color="#ffffff",
+    price = label(buy, "Price", "", 0.5, 1, 40, -22, 120, 30, size=22, color="#ffffff",
                   align="left")
     select = button(cv, "SelectBtn", "SELECT", 0.5, 1, 0, -70, 300, 84,
                     [garage_call(manager, "SelectVehicle")], color="#2f6f3e", text_size=32)

@@ -28,34 +28,36 @@ def slope(f, z):
 # "event:OP" bind the controller's operation OP through a ZoneEvent; "restart:L" / "restart:R"
 # sit beside the route on the left or right.
 LEVEL_PLAN = [
-    dict(title="Mud road", length=360, curve=bend(9, 300),
+    dict(title="Mud road", goal="through the mud and the ford to the finish gate", length=360, curve=bend(9, 300),
          zones=[("mud", 60, 90), ("Splash", 120, 135), ("SpeedDown", 170, 176),
                 ("mud", 205, 230), ("restart:L", 255, 290), ("Finish", "end-14", "end-6")]),
-    dict(title="River bend", length=340, curve=bend(11, 280, 20),
+    dict(title="River bend", goal="along the river to the finish gate", length=340, curve=bend(11, 280, 20),
          zones=[("event:L2_Start", -4, 4), ("Splash", 90, 105), ("mud", 150, 175),
                 ("restart:R", 200, 240), ("Finish", "end-14", "end-6")]),
-    dict(title="Village", length=330, curve=bend(-10, 260),
+    dict(title="Village", goal="bring the truck to the woodcutters at the road's end",
+         length=330, curve=bend(-10, 260),
          zones=[("mud", 70, 95), ("SpeedDown", 130, 136), ("mud", 165, 190),
                 ("Splash", 230, 245), ("event:L3_Finish_point", "end-14", "end-6")]),
-    dict(title="Bus convoy", length=380, curve=bend(-8, 320),
+    dict(title="Bus convoy", goal="keep clear of the buses and reach the finish gate",
+         length=380, curve=bend(-8, 320),
          zones=[("SpeedDown", 110, 116), ("mud", 150, 175), ("Splash", 230, 245),
                 ("restart:L", 280, 320), ("Finish", "end-14", "end-6")]),
-    dict(title="Factory yard", length=360, curve=bend(10, 300, 30),
+    dict(title="Factory yard", goal="past the factory to the finish gate", length=360, curve=bend(10, 300, 30),
          zones=[("SpeedDown", 90, 96), ("mud", 130, 160), ("Splash", 200, 215),
                 ("Finish", "end-14", "end-6")]),
-    dict(title="Landslide", length=380, curve=bend(-12, 340),
+    dict(title="Landslide", goal="keep going when the rocks come down", length=380, curve=bend(-12, 340),
          zones=[("SpeedUp", 120, 126), ("mud", 230, 255), ("restart:R", 280, 320),
                 ("Finish", "end-14", "end-6")]),
-    dict(title="Tunnel", length=400, curve=bend(12, 240, 280),
+    dict(title="Tunnel", goal="through the tunnel to the end of the road", length=400, curve=bend(12, 240, 280),
          zones=[("light", 120, 126), ("Night", 140, 146), ("lighton", 190, 196),
                 ("Day", 255, 261), ("mud", 300, 320), ("event:L7", "end-14", "end-6")]),
-    dict(title="Quarry", length=360, curve=bend(10, 280),
+    dict(title="Quarry", goal="drive to the dump truck at the quarry", length=360, curve=bend(10, 280),
          zones=[("mud", 80, 105), ("Splash", 150, 165), ("restart:L", 200, 230),
                 ("event:L8_Finish_point", "end-14", "end-6")]),
-    dict(title="Rockfall pass", length=380, curve=bend(-9, 300, 40),
+    dict(title="Rockfall pass", goal="over the pass to the dump truck", length=380, curve=bend(-9, 300, 40),
          zones=[("mud", 100, 125), ("Splash", 190, 205), ("restart:R", 240, 280),
                 ("event:L9_Finish_point", "end-14", "end-6")]),
-    dict(title="Final run", length=420, curve=bend(9, 320),
+    dict(title="Final run", goal="the whole way to the finish gate", length=420, curve=bend(9, 320),
          zones=[("mud", 60, 85), ("Splash", 120, 135), ("SpeedDown", 170, 176),
                 ("mud", 210, 235), ("restart:L", 280, 320), ("restart:R", 280, 320),
                 ("Finish", "end-14", "end-6")]),
@@ -193,9 +195,9 @@ def build_sample_scene():
         lamp.add("Light", color=[255, 250, 230], intensity=0.8, range=25)
         # The vehicle model: a chassis box clear of the wheels' travel, wheels where they are
         # drawn (a 6 m truck: 3.7 m between axles, 2.1 m between wheels).
-        t.add("RigidBody", drag=0.01, size=[2, 2, 4], mass=1500 + 150 * i, chassis=[2.4, 1.4, 5.6],
-              wheelRadius=0.54, suspension=0.8, wheelBase=3.7, track=2.1)
-        t.add("VehicleController", acceleration=6, maxSpeed=16)
+        add_truck_handling(t, i, 16, 6, drag=0.01, size=[2, 2, 4], mass=1500,
+                           chassis=[2.4, 1.4, 5.6], wheelRadius=0.54, suspension=0.8,
+                           wheelBase=3.7, track=2.1)
         t.add("PlayerJeep", game=manager)
         t.add("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.6)
         players.append(t)
@@ -235,12 +237,13 @@ def build_sample_scene():
         f = plan["curve"]
         lv = Node(f"Level{n}", levels_root, active=False, pos=origin(n), visual=shape("none"))
         pts = [world_at(n, x, z) for x, z in route_local(n)]
-        lv.add("Route", points=[vec(p) for p in pts], radius=4)
+        lv.add("Route", points=[vec(p) for p in pts], radius=4,
+               objective=f"{plan['title']}: {plan['goal']}", finishBefore=14)
         start = Node("StartPoint", lv, pos=(f(0), 0, 0), visual=shape("none"))
         L = plan["length"]
-        finish = Node("FinishMarker", lv, pos=(f(L - 10), 0, L - 10),
-                      visual=shape("box", (16, 7, 0.6), "#f4f4f4"))
-        Node("Banner", finish, pos=(0, 6, 0), visual=shape("box", (16, 1.4, 0.7), "#d12f2f"))
+        # Where the finish zone begins: the truck is braked once it is through.
+        zf = L - 14
+        finish = finish_gate(lv, (f(zf), 0, zf), math.degrees(math.atan2(slope(f, zf), 1)))
         zones = Node("Zones", lv, visual=shape("none"))
         counts = {}
         for tag, z0, z1 in plan["zones"]:
@@ -399,8 +402,7 @@ def build_sample_scene():
     # The mode buttons light up for the input mode that is on.
     touch.ui.update(shows_mode="TouchScreen", on_color="#2f9e4f")
     wheel.ui.update(shows_mode="SteeringWheel", on_color="#2f9e4f")
-    Node("Speed", ui101, ui=ui_at(0, 0, 130, 50, 220, 60, "#00000080", hud="speed",
-                                    text_size=30, text_color="#ffffff", align="center"))
+    hud_readouts(ui101)
     gear = Node("GearIndicator", ui101, ui=ui_at(1, 1, -420, -210, 150, 70, "#00000080"))
     Node("Text", gear, ui={"anchor": [0, 0, 1, 1], "rect": [0, 0, 0, 0], "text_size": 24,
                            "text_color": "#ffffff", "align": "center"}).add("UIText", text="DRIVE")
@@ -410,11 +412,14 @@ def build_sample_scene():
                                          set_active(boost, False), set_active(gear, True)]
     button(ui101, "NeutralBtn", "N", 1, 1, -560, -90, 80, 80, [call(manager, "Neutral_Truck1")],
            color="#35506e")
-    label(ui101, "LevelTitle", "", 0.5, 0, 0, 40, 600, 50, size=30)
 
-    seat = [Node("SeatBeltOff", cv, ui=ui_at(0, 0, 70, 150, 64, 64, "#c0392b", image="seatbelt")),
+    # The seat belt, with what it means beside it: red until the intro buckles the driver in.
+    seat = [Node("SeatBeltOff", cv, ui=ui_at(0, 0, 70, 165, 64, 64, "#c0392b", image="seatbelt")),
             Node("SeatBeltOn", cv, active=False,
-                 ui=ui_at(0, 0, 70, 150, 64, 64, "#27ae60", image="seatbelt"))]
+                 ui=ui_at(0, 0, 70, 165, 64, 64, "#27ae60", image="seatbelt"))]
+    for belt, caption in zip(seat, ("SEAT BELT OFF", "SEAT BELT ON")):
+        label(belt, "Caption", caption, 1, 0.5, 85, 0, 150, 36, size=18, align="left",
+              color="#f0f0f0")
 
     # Screen effects: mud on the lens, clods and water drops.
     mud_fx = []
@@ -439,13 +444,20 @@ def build_sample_scene():
     skip = button(cv, "SkipBtn", "SKIP", 1, 1, -130, -60, 180, 64, [call(manager, "L1_Skip")],
                   color="#000000a0", active=False)
 
+    # The loading overlay, then the notice over it (a restarted level says so as it loads),
+    # then the panels, which cover both.
+    loading = Node("Loading", cv, active=False, ui=ui_fill("#101820"))
+    label(loading, "Text", "LOADING...", 0.5, 0.5, 0, 0, 500, 80, size=48)
+    Node("Bar", loading, ui=ui_at(0.5, 0.5, 0, 80, 600, 16, "#ffd21f"))
+    notice(cv)
+
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))
-    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 520, 420, "#22313f"))
+    box = pause_box(pause)
     label(box, "Title", "PAUSED", 0.5, 0, 0, 60, 400, 60, size=44)
-    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -20, 300, 70, [call(manager, "Resume")])
-    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 70, 300, 70, [call(manager, "Restart")],
+    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -50, 300, 70, [call(manager, "Resume")])
+    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 40, 300, 70, [call(manager, "Restart")],
            color="#8e6b23")
-    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [call(manager, "Home")],
+    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 130, 300, 70, [call(manager, "Home")],
            color="#6e3535")
     # The strip pause opens stays after Resume: it sits in the gap between the steering controls
     # and the N button, below the pause box, so it covers no control in any state.
@@ -463,10 +475,7 @@ def build_sample_scene():
     stars = [Node(f"Star{i}", cbox, active=False,
                   ui=ui_at(0.5, 0, -130 + i * 130, 160, 100, 100, "#ffd21f", image="star"))
              for i in range(3)]
-    label(cbox, "RewardLabel", "Reward", 0.5, 0.5, -90, 40, 200, 50, size=30, align="right")
-    Node("Coin", cbox, ui=ui_at(0.5, 0.5, 30, 40, 44, 44, "#ffd21f", image="coin"))
-    total = label(cbox, "TotalCoins", "0", 0.5, 0.5, 130, 40, 160, 50, size=34, align="left",
-                  color="#ffd21f")
+    total = reward_row(cbox)
     button(cbox, "NextBtn", "NEXT", 0.5, 1, 180, -70, 180, 70, [call(manager, "next")])
     button(cbox, "RestartBtn", "RESTART", 0.5, 1, 0, -70, 160, 70, [call(manager, "Restart")],
            color="#8e6b23")
@@ -474,9 +483,6 @@ def build_sample_scene():
            color="#6e3535")
 
     fade = Node("FadePanel", cv, active=False, ui=ui_fill("#000000"))
-    loading = Node("Loading", cv, active=False, ui=ui_fill("#101820"))
-    label(loading, "Text", "LOADING...", 0.5, 0.5, 0, 0, 500, 80, size=48)
-    Node("Bar", loading, ui=ui_at(0.5, 0.5, 0, 80, 600, 16, "#ffd21f"))
     skip2 = button(cv, "SkipL2Btn", "SKIP", 1, 1, -130, -60, 180, 64, [], color="#000000a0",
                    active=False)
 

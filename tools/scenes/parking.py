@@ -184,7 +184,8 @@ def build_parking_scene():
         lv = Node(f"Level{n}", levels_root, active=False, pos=origin(n), visual=shape("none"))
         o = origin(n)
         lv.add("Route", points=[vec((o[0] + x, 0, o[2] + z)) for x, z in route_points(path)],
-               radius=3)
+               radius=3, objective=f"{YARDS[n]['title']}: park in the yellow bay",
+               finishBefore=1.5)
         ux, uz, _ = unit(path[0], path[1])
         starts.append(Node("StartPoint", lv, pos=(path[0][0], 0, path[0][1]),
                            rot=(0, yaw_of(ux, uz), 0), visual=shape("none")))
@@ -210,18 +211,22 @@ def build_parking_scene():
            color="#35506e", text_size=20)
     button(ui101, "SteeringBtn", "WHEEL", 1, 0, -340, 60, 140, 60,
            [call(manager, "Steering", cls=pc)], color="#35506e", text_size=20)
-    # Under the top row of buttons, so it covers none of them.
-    label(ui101, "Hint", "PARK IN THE YELLOW BAY", 0.5, 0, 0, 130, 700, 44, size=28,
-          color="#ffd21f")
+    hud_readouts(ui101)
+
+    # The loading overlay, the notice over it, then the panels, which cover both.
+    loading = Node("Loading", cv, ui=ui_fill("#101820"))
+    label(loading, "Text", "LOADING...", 0.5, 0.5, 0, 0, 500, 80, size=48)
+    Node("Bar", loading, ui=ui_at(0.5, 0.5, 0, 80, 600, 16, "#ffd21f"))
+    notice(cv)
 
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))
-    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 520, 420, "#22313f"))
+    box = pause_box(pause)
     label(box, "Title", "PAUSED", 0.5, 0, 0, 60, 400, 60, size=44)
-    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -20, 300, 70,
+    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -50, 300, 70,
            [call(manager, "Resume", cls=pc)])
-    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 70, 300, 70,
+    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 40, 300, 70,
            [call(manager, "Restart", cls=pc)], color="#8e6b23")
-    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [call(manager, "Home", cls=pc)],
+    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 130, 300, 70, [call(manager, "Home", cls=pc)],
            color="#6e3535")
     ads_panel = Node("AdPanel", cv, active=False, ui=ui_at(0.5, 1, 0, -60, 600, 100, "#ffffff30"))
     label(ads_panel, "Text", "Advertisement", 0.5, 0.5, 0, 0, 400, 40, size=20, color="#dddddd")
@@ -234,10 +239,7 @@ def build_parking_scene():
     coins = [Node(f"Coin{i}", cbox, active=False,
                   ui=ui_at(0.5, 0, -130 + i * 130, 160, 90, 90, "#ffd21f", image="coin"))
              for i in range(3)]
-    label(cbox, "RewardLabel", "Reward", 0.5, 0.5, -110, 40, 200, 50, size=30, align="right")
-    Node("Coin", cbox, ui=ui_at(0.5, 0.5, 30, 40, 44, 44, "#ffd21f", image="coin"))
-    total = label(cbox, "TotalCoins", "0", 0.5, 0.5, 130, 40, 160, 50, size=34, align="left",
-                  color="#ffd21f")
+    total = reward_row(cbox)
     button(cbox, "NextBtn", "NEXT", 0.5, 1, 180, -70, 180, 70, [call(manager, "Next", cls=pc)])
     button(cbox, "RestartBtn", "RESTART", 0.5, 1, 0, -70, 160, 70,
            [call(manager, "Restart", cls=pc)], color="#8e6b23")
@@ -246,9 +248,6 @@ def build_parking_scene():
 
     fade = Node("FadePanel", cv, active=False, ui=ui_fill("#000000e0"))
     label(fade, "Text", "CAREFUL! TRY AGAIN", 0.5, 0.5, 0, 0, 700, 80, size=48, color="#e8c872")
-    loading = Node("Loading", cv, ui=ui_fill("#101820"))
-    label(loading, "Text", "LOADING...", 0.5, 0.5, 0, 0, 500, 80, size=48)
-    Node("Bar", loading, ui=ui_at(0.5, 0.5, 0, 80, 600, 16, "#ffd21f"))
 
     manager.add("ParkingMode", UI101=ui101, fadepanel=fade, load0=loading, adsloading=ads_loading,
                 adspanell=ads_panel, Levels=levels, panels=[complete, pause], player=players,

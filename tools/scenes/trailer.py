@@ -21,33 +21,33 @@ TRAILER_START = (YARD[0] + HITCH[0], 0.0, YARD[2] + HITCH[2] - KINGPIN)
 # route leaves the yard through the gate straight ahead. "end-N" counts back from the route's
 # end.
 LEVEL_PLAN = [
-    dict(title="Yard run", path=[("s", 60), ("t", -40, 70), ("s", 90), ("t", 30, 60), ("s", 80)],
+    dict(title="Yard run", goal="haul the trailer out to the finish gate", path=[("s", 60), ("t", -40, 70), ("s", 90), ("t", 30, 60), ("s", 80)],
          events=[("Complete_Level1", "end-10")]),
-    dict(title="Woodcutters' track",
+    dict(title="Woodcutters' track", goal="haul the logs along the track to the gate",
          path=[("s", 50), ("t", 35, 60), ("s", 70), ("t", -50, 80), ("s", 100)],
          events=[("Neutral_Btn", 120), ("Complete_Level1", "end-10")], mud=[(150, 175)]),
-    dict(title="Timber drop", path=[("s", 50), ("t", -25, 50), ("s", 120), ("t", 40, 60),
+    dict(title="Timber drop", goal="bring the logs to the drop at the road's end", path=[("s", 50), ("t", -25, 50), ("s", 120), ("t", 40, 60),
                                     ("s", 70)],
          events=[("L3_Finish_point", "end-10")]),
-    dict(title="Convoy road", path=[("s", 50), ("t", 20, 40), ("s", 140), ("t", -30, 50),
+    dict(title="Convoy road", goal="follow the road past the convoy to the gate", path=[("s", 50), ("t", 20, 40), ("s", 140), ("t", -30, 50),
                                     ("s", 90)],
          events=[("Level_Delay", 40), ("Complete_Level1", "end-10")], mud=[(90, 110), (230, 250)]),
-    dict(title="Factory haul", path=[("s", 60), ("t", -55, 80), ("s", 80), ("t", 45, 70),
+    dict(title="Factory haul", goal="deliver the load to the factory gate", path=[("s", 60), ("t", -55, 80), ("s", 80), ("t", 45, 70),
                                      ("s", 70)],
          events=[("Neutral_Btn", 100), ("L7", "end-10")]),
-    dict(title="Landslide valley",
+    dict(title="Landslide valley", goal="through the valley to the finish gate",
          path=[("s", 50), ("t", 50, 70), ("s", 100), ("t", -30, 60), ("s", 80)],
          events=[("Level6_Delay", "end-10")], mud=[(120, 150)]),
-    dict(title="Tunnel rescue", path=[("s", 50), ("t", -30, 50), ("s", 160), ("t", 25, 50),
+    dict(title="Tunnel rescue", goal="through the tunnel to the stuck truck", path=[("s", 50), ("t", -30, 50), ("s", 160), ("t", 25, 50),
                                       ("s", 90)],
          events=[("Day_Env", 200), ("L7_Finish_point", "end-60"), ("L7", "end-10")]),
-    dict(title="Quarry load", path=[("s", 60), ("t", 40, 60), ("s", 90), ("t", -45, 70),
+    dict(title="Quarry load", goal="haul the trailer to the quarry's dump truck", path=[("s", 60), ("t", 40, 60), ("s", 90), ("t", -45, 70),
                                     ("s", 80)],
          events=[("L8_Finish_point", "end-10")], mud=[(70, 90), (180, 200)]),
-    dict(title="Rockfall pass", path=[("s", 50), ("t", -45, 70), ("s", 110), ("t", 35, 60),
+    dict(title="Rockfall pass", goal="over the pass to the dump truck", path=[("s", 50), ("t", -45, 70), ("s", 110), ("t", 35, 60),
                                       ("s", 70)],
          events=[("L9_Finish_point", "end-10")]),
-    dict(title="Long haul", path=[("s", 60), ("t", 30, 50), ("s", 110), ("t", -60, 90),
+    dict(title="Long haul", goal="the longest road, to the finish gate", path=[("s", 60), ("t", 30, 50), ("s", 110), ("t", -60, 90),
                                   ("s", 60), ("t", 30, 50), ("s", 60)],
          events=[("Neutral_Btn", 90), ("Complete_Level1", "end-10")], mud=[(130, 160), (300, 320)]),
 ]
@@ -134,9 +134,13 @@ def build_trailer(doc, trucks):
     """The flatbed trailer: a wheeled body of its own, hung on the hitch of the truck in play."""
     t = doc.root("Trailer", tag="Trailer", active=False, pos=TRAILER_START,
                  visual=shape("none"))
-    t.add("RigidBody", drag=0.01, size=[2.4, 2, 7], mass=800, chassis=[2.4, 0.6, 6.0],
+    # The body is the bed with its rails; its tyres lean it over as a real trailer's would, so
+    # it takes a brisk 20 m turn at 40 km/h on all its wheels but rolls at full lock and top
+    # speed (the rig test measures both).
+    t.add("RigidBody", drag=0.01, size=[2.4, 2, 7], mass=800, chassis=[2.4, 0.7, 6.0],
           wheelRadius=0.55, suspension=0.5, wheelBase=1.2, track=2.3, stiffness=20,
-          hitchAt=list(HITCH), hitchOwn=[0, HITCH[1], KINGPIN], maxSwing=70, maxPitch=40)
+          rollInfluence=1, hitchAt=list(HITCH), hitchOwn=[0, HITCH[1], KINGPIN], maxSwing=70,
+          maxPitch=40)
     t.add("TrailerHitch", tractors=trucks)
     # The bed stops well short of the coupling so the rig can fold without the two meeting.
     Node("Bed", t, pos=(0, 1.25, 0), visual=shape("box", (2.5, 0.35, 6.0), "#6b6f75"))
@@ -185,8 +189,7 @@ def build_trailer_scene():
         lamp.add("Light", color=[255, 250, 230], intensity=0.8, range=25)
         Node("Hitch", t, pos=(HITCH[0], HITCH[1], HITCH[2] + 0.2),
              visual=shape("box", (0.5, 0.3, 0.6), "#2b2b2b"))
-        t.add("RigidBody", drag=0.01, size=[2, 2, 4])
-        t.add("VehicleController", acceleration=5, maxSpeed=14)
+        add_truck_handling(t, i, 14, 5, drag=0.01, size=[2, 2, 4])
         t.add("PlayerJeep", game=None)
         t.add("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.6)
         players.append(t)
@@ -211,19 +214,14 @@ def build_trailer_scene():
     by_level = {}
     for n in range(LEVELS):
         lv = Node(f"Level{n}", levels_root, active=False, visual=shape("none"))
-        lv.add("Route", points=route_points(n), radius=4)
+        lv.add("Route", points=route_points(n), radius=4,
+               objective=f"{LEVEL_PLAN[n]['title']}: {LEVEL_PLAN[n]['goal']}", finishBefore=6)
         # Every level's truck start is the yard's, where the trailer's coupling waits.
         starts.append(Node("StartPoint", lv, pos=YARD))
         ground(lv, n)
         fx, fz, fh = at(n, "end-6")
         # A gate over the road: the rig drives under its banner.
-        finish = Node("FinishMarker", lv, pos=(fx, 0, fz), rot=(0, math.degrees(fh), 0),
-                      visual=shape("none"))
-        for side in (-1, 1):
-            Node(f"Post{'L' if side < 0 else 'R'}", finish, pos=(side * 8, 0, 0),
-                 visual=shape("cylinder", (0.7, 7, 0.7), "#f4f4f4"))
-        Node("Banner", finish, pos=(0, 6.3, 0), visual=shape("box", (16.7, 1.4, 0.5), "#d12f2f"))
-        finish_points.append(finish)
+        finish_points.append(finish_gate(lv, (fx, 0, fz), math.degrees(fh)))
         # Props along the road.
         props = Node("Props", lv, visual=shape("none"))
         i = 0
@@ -241,15 +239,19 @@ def build_trailer_scene():
         levels.append(lv)
         by_level[n] = lv
 
-    # Level 0: the intro camera flies round the yard; the route arrows show once it is done.
+    # Level 0: the intro camera flies round the yard.
     l0 = by_level[0]
     start_cam = camera(l0, "IntroCam", (-40, 25, -40), (25, 45, 0))
     start_cam.add("Animator", animation="intro_flight")
+    # The direction arrows stand in the yard every level sets off from, pointing out through the
+    # gate (every route leaves straight ahead): the first pair on the apron once the controls
+    # show, the second past the gate once the rig is in place. Beside the road, where the chase
+    # camera never flies through them; their tips point the way to go.
     arrows = []
-    for n in (0, 1):
-        grp = Node("Arrows", by_level[n], active=False, visual=shape("none"))
-        for i, s in enumerate(range(30, length_of(n) - 20, 45)):
-            Node(f"Arrow{i}", grp, pos=on_route(n, s, 3), rot=(0, yaw_at(n, s), 0),
+    for k, zs in enumerate(((6, 14), (30, 40))):
+        grp = Node(f"Arrows{k}", yard, active=False, visual=shape("none"))
+        for i, z in enumerate(zs):
+            Node(f"Arrow{i}", grp, pos=(-5.5, 1.8, z), rot=(90, 0, 0),
                  visual=shape("cone", (1.2, 1.6, 1.2), "#ffd21f"))
         arrows.append(grp)
 
@@ -389,18 +391,19 @@ def build_trailer_scene():
                                          set_active(gear, True)]
     button(ui101, "NeutralBtn", "N", 1, 1, -560, -90, 80, 80, [gp("Neutral_Truck1")],
            color="#35506e")
-    label(ui101, "Hint", "HAUL THE TRAILER TO THE FINISH", 0.5, 0, 0, 40, 700, 50, size=26)
+    hud_readouts(ui101)
 
     skip = button(cv, "SkipBtn", "SKIP", 1, 1, -130, -60, 180, 64, [gp("L1_Skip")],
                   color="#000000a0", active=False)
+    notice(cv)
 
     pause = Node("PausePanel", cv, active=False, ui=ui_fill("#000000a0"))
-    box = Node("Box", pause, ui=ui_at(0.5, 0.5, 0, 0, 520, 420, "#22313f"))
+    box = pause_box(pause)
     label(box, "Title", "PAUSED", 0.5, 0, 0, 60, 400, 60, size=44)
-    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -20, 300, 70, [gp("Resume")])
-    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 70, 300, 70, [gp("Restart")],
+    button(box, "ResumeBtn", "RESUME", 0.5, 0.5, 0, -50, 300, 70, [gp("Resume")])
+    button(box, "RestartBtn", "RESTART", 0.5, 0.5, 0, 40, 300, 70, [gp("Restart")],
            color="#8e6b23")
-    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 160, 300, 70, [gp("Home")], color="#6e3535")
+    button(box, "HomeBtn", "HOME", 0.5, 0.5, 0, 130, 300, 70, [gp("Home")], color="#6e3535")
 
     complete = Node("CompletePanel", cv, active=False, ui=ui_fill("#000000a0"))
     cbox = Node("Box", complete, ui=ui_at(0.5, 0.5, 0, 0, 640, 480, "#1f3a2a"))
@@ -408,10 +411,7 @@ def build_trailer_scene():
     coins = [Node(f"Coin{i}", cbox, active=False,
                   ui=ui_at(0.5, 0, -130 + i * 130, 160, 100, 100, "#ffd21f", image="coin"))
              for i in range(3)]
-    label(cbox, "RewardLabel", "Reward", 0.5, 0.5, -90, 40, 200, 50, size=30, align="right")
-    Node("Coin", cbox, ui=ui_at(0.5, 0.5, 40, 40, 44, 44, "#ffd21f", image="coin"))
-    total = label(cbox, "TotalCoins", "0", 0.5, 0.5, 130, 40, 160, 50, size=34, align="left",
-                  color="#ffd21f")
+    total = reward_row(cbox)
     button(cbox, "RestartBtn", "RESTART", 0.5, 1, 100, -70, 180, 70, [gp("Restart")],
            color="#8e6b23")
     button(cbox, "HomeBtn", "HOME", 0.5, 1, -100, -70, 180, 70, [gp("Home")], color="#6e3535")

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/engine/components.h"
+
 namespace slog::gfx {
 
 namespace {
@@ -136,15 +138,19 @@ Mix_Chunk* Audio::clip(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
     Mix_Chunk* chunk = nullptr;
-    std::string tried;
-    for (const char* ext : {".wav", ".ogg"}) {
-        std::string path = dir_ + "/" + name + ext;
-        if (!std::filesystem::exists(path)) continue;
+    std::string tried, missing;
+    for (auto& file : clip_files(dir_, name)) {
+        std::string path = file.string();
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
+            missing += (missing.empty() ? "no " : " or ") + path;
+            continue;
+        }
         chunk = Mix_LoadWAV(path.c_str());
         if (chunk) break;
-        tried = path + ": " + Mix_GetError();
+        tried += (tried.empty() ? "" : "; ") + path + ": " + Mix_GetError();
     }
-    if (!chunk) log("cannot load clip '" + name + "'" + (tried.empty() ? "" : " (" + tried + ")"));
+    if (!chunk) log("cannot load clip '" + name + "': " + (tried.empty() ? missing : tried));
     clips_[name] = chunk;
     return chunk;
 }
@@ -169,7 +175,7 @@ int Audio::play(const std::string& name, bool loop, float gain, bool pitched) {
         Mix_RegisterEffect(channel, &Pitch::effect, nullptr, &p);
     }
     voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
-    Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+    apply_volume(channel);
     int serial = next_serial_++;
     if (next_serial_ >= (1 << (30 - kChannelBits))) next_serial_ = 1;
     int handle = (serial << kChannelBits) | channel;
@@ -189,7 +195,7 @@ void Audio::set_gain(int handle, float gain) {
     int channel = channel_of(handle);
     if (channel < 0) return;
     voice_gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
-    Mix_Volume(channel, static_cast<int>(volume_ * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+    apply_volume(channel);
 }
 
 void Audio::set_pitch(int handle, float pitch) {
@@ -220,12 +226,33 @@ bool Audio::playing(int handle) const {
            Mix_Playing(channel);
 }
 
+float Audio::output_gain() const {
+    return muted_ ? 0.0f : volume_ * master_;
+}
+
+void Audio::apply_volume(int channel) {
+    Mix_Volume(channel,
+               static_cast<int>(output_gain() * voice_gain_[channel] * MIX_MAX_VOLUME + 0.5f));
+}
+
+void Audio::apply_volume_all() {
+    if (!open_) return;
+    for (std::size_t ch = 0; ch < voice_gain_.size(); ++ch) apply_volume(static_cast<int>(ch));
+}
+
 void Audio::set_volume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (!open_) return;
-    for (std::size_t ch = 0; ch < voice_gain_.size(); ++ch)
-        Mix_Volume(static_cast<int>(ch),
-                   static_cast<int>(volume_ * voice_gain_[ch] * MIX_MAX_VOLUME + 0.5f));
+    apply_volume_all();
+}
+
+void Audio::set_master(float master) {
+    master_ = std::clamp(master, 0.0f, 1.0f);
+    apply_volume_all();
+}
+
+void Audio::set_muted(bool muted) {
+    muted_ = muted;
+    apply_volume_all();
 }
 
 void Audio::pause_all(bool paused) {

@@ -42,7 +42,15 @@ class Audio {
     void stop_all();
     bool playing(int handle) const;
 
-    void set_volume(float volume);  // 0..1, applies to every voice
+    void set_volume(float volume);  // 0..1, the game's global volume, applies to every voice
+    // The player's master volume (0..1) under the game's, and a mute over both (the window
+    // without the focus): the host's own, the game never sees them.
+    void set_master(float master);
+    void set_muted(bool muted);
+    float master() const { return master_; }
+    bool muted() const { return muted_; }
+    // What a voice of full gain plays at now: volume times master, 0 while muted.
+    float output_gain() const;
     // Holds every voice where it is (the app in the background) and lets them go on.
     void pause_all(bool paused);
     float volume() const { return volume_; }
@@ -51,6 +59,8 @@ class Audio {
 
   private:
     Mix_Chunk* clip(const std::string& name);
+    void apply_volume(int channel);
+    void apply_volume_all();
     int channel_of(int handle) const;  // -1 unless the handle is the one playing there
     void log(const std::string& message);
 
@@ -59,7 +69,8 @@ class Audio {
     bool open_ = false;
     bool owns_audio_ = false;
     bool said_no_device_ = false;
-    float volume_ = 1;
+    float volume_ = 1, master_ = 1;
+    bool muted_ = false;
     int next_serial_ = 1;
     std::vector<float> voice_gain_;                      // source volume of each channel
     std::vector<int> voice_handle_;                      // handle now playing on each mixer channel

@@ -103,7 +103,8 @@ struct UiItem {
     Rgba text_color{1, 1, 1, 1};
     int align = 1;  // Align: 0 left, 1 centre, 2 right
     bool has_image = false;
-    std::string image;  // "star", "coin", "arrow", "wheel", "pedal", ...
+    std::string image;  // "star", "coin", "arrow", "wheel", "pedal", "pointer", ...
+    float angle = 0;    // radians clockwise on screen: which way a "pointer" points (0: up)
     bool bold = false;
 };
 

@@ -32,7 +32,8 @@ gfx::PixelRect place(ads::AdPosition p, float bw, float bh, int w, int h) {
 
 // Stable identities for the stand-ins' buttons across frames.
 const std::string kCloseName = "AdClose", kAcceptName = "ConsentAccept",
-                  kConsentCloseName = "ConsentClose", kAdPanelName = "AdScreen";
+                  kConsentCloseName = "ConsentClose", kAdPanelName = "AdScreen",
+                  kFormPanelName = "ConsentForm", kBannerName = "banner";
 
 }  // namespace
 
@@ -49,14 +50,20 @@ void SceneView::emit_ads(Runtime& rt, int w, int h) {
         it.text_color = text_color;
         it.bold = size >= 40;
     };
-    auto button = [&](gfx::PixelRect r, const std::string& name, UiHit::AdAction a) {
+    // A full-screen ad and the consent form are panels of their own, over the game's: the
+    // back button and the keys' focus work their buttons.
+    auto button = [&](gfx::PixelRect r, const std::string& name, UiHit::AdAction a,
+                      const std::string& in) {
         UiHit hit{&name, nullptr, &name, UiHit::Kind::Button, DriveControl::None, true, r};
         hit.ad_action = a;
+        hit.panel = &in;
         hits_.push_back(hit);
     };
-    auto panel = [&](gfx::PixelRect r) {
-        hits_.push_back({&kAdPanelName, nullptr, &kAdPanelName, UiHit::Kind::Panel,
-                         DriveControl::None, false, r});
+    ad_covers_.clear();
+    auto panel = [&](gfx::PixelRect r, const std::string& name, bool modal) {
+        hits_.push_back({&name, nullptr, &name, UiHit::Kind::Panel, DriveControl::None, false, r,
+                         UiHit::AdAction::None, modal ? &name : nullptr});
+        ad_covers_.push_back({r, modal, &name});
     };
     const gfx::PixelRect window{0, 0, static_cast<float>(w), static_cast<float>(h)};
 
@@ -64,21 +71,21 @@ void SceneView::emit_ads(Runtime& rt, int w, int h) {
     for (const ads::BannerInfo& b : sdk.visible_banners()) {
         gfx::PixelRect r = place(b.position, b.size.width * scale, b.size.height * scale, w, h);
         item(r, kBannerFill, "Test ad  " + b.unit, b.size.height >= 100 ? 22 : 16, kBannerText);
-        panel(r);  // a banner takes the press, as a real one opens its ad
+        panel(r, kBannerName, false);  // a banner takes the press, as a real one opens its ad
     }
 
     if (auto ad = sdk.on_screen()) {
         item(window, kAdFill, "Test ad: " + ad->kind + "\n" + ad->unit, 48, kAdText);
-        panel(window);
+        panel(window, kAdPanelName, true);
         float s = 90 * scale;
         gfx::PixelRect close{window.w - s - 20 * scale, 20 * scale, s, s};
         item(close, kCloseFill, "X", 48);
-        button(close, kCloseName, UiHit::AdAction::CloseAd);
+        button(close, kCloseName, UiHit::AdAction::CloseAd, kAdPanelName);
     }
 
     if (rt.consent_stand_in().form_on_screen()) {
         item(window, kDim);
-        panel(window);
+        panel(window, kFormPanelName, true);
         gfx::PixelRect box{(window.w - 720 * scale) * 0.5f, (window.h - 400 * scale) * 0.5f,
                            720 * scale, 400 * scale};
         item(box, kFormFill);
@@ -93,8 +100,8 @@ void SceneView::emit_ads(Runtime& rt, int w, int h) {
                               80 * scale};
         item(accept, kAcceptFill, "Accept", 32);
         item(closer, kGreyFill, "Close", 32);
-        button(accept, kAcceptName, UiHit::AdAction::ConsentAccept);
-        button(closer, kConsentCloseName, UiHit::AdAction::ConsentClose);
+        button(accept, kAcceptName, UiHit::AdAction::ConsentAccept, kFormPanelName);
+        button(closer, kConsentCloseName, UiHit::AdAction::ConsentClose, kFormPanelName);
     }
 }
 

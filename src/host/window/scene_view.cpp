@@ -96,7 +96,10 @@ void SceneView::rebuild(Runtime& rt) {
         float travel;
     };
     std::vector<Kept> kept;
+    std::vector<std::pair<const Life*, ChaseView>> chase_views;
     if (rt.global<ViewToken>().id == runtime_id_) {
+        for (const CameraEntry& c : cameras_)
+            if (c.life->alive && c.chase) chase_views.push_back({c.life, c.view});
         for (const Entry& e : entries_)
             if (e.life->alive && (e.anim_since >= 0 || e.travel != 0))
                 kept.push_back({e.life, e.anim_since, e.travel});
@@ -137,6 +140,9 @@ void SceneView::rebuild(Runtime& rt) {
         for (UiEntry& u : ui_)
             if (u.life == k.life && u.fill_seconds > 0) u.fill_since = k.since;
     }
+    for (auto& [life, view] : chase_views)
+        for (CameraEntry& c : cameras_)
+            if (c.life == life) c.view = view;
     stats_.objects = static_cast<int>(entries_.size());
     stats_.terrains = static_cast<int>(terrains_.size());
     ++stats_.rebuilds;
@@ -147,9 +153,9 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
     const Value& v = o.visual();
     if (const Value* vis = v.find("visual")) add_entry(o, vis);
     if (auto* l = o.get<Light>()) lights_.push_back({&o, o.life().get(), l});
-    if (auto* c = o.get<Camera>()) {
-        cameras_.push_back({&o, o.life().get(), c, o.get<Animator>()});
-    }
+    if (auto* c = o.get<Camera>())
+        cameras_.push_back(
+            {&o, o.life().get(), c, o.get<Animator>(), -1, o.get<ChaseCamera>(), {}});
     if (const Value* ui = v.find("ui"); ui && ui->is_object()) {
         UiEntry u;
         u.obj = &o;
@@ -169,8 +175,12 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
         if (auto* im = str(ui, "image")) u.image = *im;
         u.control = control_of(str(ui, "control"));
         u.mode = mode_of(str(ui, "mode"));
-        if (auto* hud = str(ui, "hud")) u.speed = *hud == "speed";
+        u.hud = hud_of(str(ui, "hud"));
         u.shows_mode = mode_of(str(ui, "shows_mode"));
+        if (const Value* m = ui->find("shows_music"); m && m->is_bool())
+            u.shows_music = m->as_bool() ? 1 : 0;
+        u.shows_control = mode_of(str(ui, "shows_control"));
+        u.host = host_action_of(str(ui, "host"));
         if (auto* c = str(ui, "on_color")) u.on_color = parse_color(*c, u.on_color);
         u.fill_seconds = std::max(0.0f, num(ui, "fill_seconds", 0));
         u.text = o.get<UIText>();
@@ -263,6 +273,11 @@ void SceneView::emit_camera(Runtime& rt) {
             rot = gfx::look_rotation(pivot + gfx::Vec3{0, 1.5f, 0} - pos);
         } else {
             best->anim_since = -1;
+            // Behind its truck, clear of what stands in the way (the kit's object is where the
+            // game put it; only the drawing moves).
+            if (best->chase)
+                if (auto shot = chase_shot(rt, *best->chase, best->view))
+                    pos = shot->position, rot = shot->rotation;
         }
         cam.position = pos;
         cam.rotation = rot;

@@ -31,6 +31,16 @@ struct HeightField;
 // An on-screen driving control (`control` in a scene's UI data).
 enum class DriveControl : uint8_t { None, Gas, Brake, Left, Right, Wheel, Handbrake };
 
+// A button that works one of the host's own settings (`host` in a scene's UI data): the window's
+// master volume and full screen, which are the host's, never the game's.
+enum class HostAction : uint8_t { None, VolumeDown, VolumeUp, Fullscreen };
+
+// What the host shows of its own settings (`hud`: `volume`, `fullscreen`).
+struct HostShown {
+    int volume = 100;  // percent
+    bool fullscreen = false;
+};
+
 // A rectangle of the last built UI that takes pointer presses, in draw order.
 struct UiHit {
     enum class Kind : uint8_t {
@@ -51,14 +61,18 @@ struct UiHit {
     // The outermost opaque panel this rectangle lies in (itself for a panel), or null: the
     // screen's own layer. Esc and the back button act on the top-most such panel.
     const void* panel = nullptr;
+    HostAction host_action = HostAction::None;
 };
 
-// A pressable button that another visible UI element overlaps, or that sticks out of the
-// window. A button entirely under an opaque panel cannot be pressed and is not reported.
+// A pressable button or control, a visible text or a HUD readout that another visible UI
+// element drawn later overlaps (the scene's, or a banner of the ads SDK), or that sticks out of
+// the window. One entirely under an opaque panel is out of reach or out of view on purpose and
+// is not reported.
 struct UiCover {
-    const Object* button = nullptr;
-    const Object* by = nullptr;  // null: outside the window
-    gfx::PixelRect rect, other;
+    const Object* item = nullptr;
+    const Object* by = nullptr;       // the scene's element over it
+    const std::string* ad = nullptr;  // or what the ads SDK drew over it
+    gfx::PixelRect rect, other;       // `other` is the window when neither: cut off
 };
 
 struct SceneViewStats {
@@ -77,13 +91,18 @@ class SceneView {
     // Builds frame() for a window of w x h drawable pixels. `held` are the keys of controls a
     // pointer holds (drawn highlighted).
     void build(Runtime& rt, int w, int h, std::span<const void* const> held = {});
+    // What the host's own settings read, for the next builds.
+    void set_host_shown(const HostShown& shown) { host_shown_ = shown; }
+    // A frame of `width` pixels drawn round `r`, over everything built so far (the keyboard's
+    // focus).
+    void add_outline(const gfx::PixelRect& r, gfx::Rgba color, float width);
     const gfx::RenderFrame& frame() const { return frame_; }
     // The UI rectangles that take presses, in draw order (top-most last).
     std::span<const UiHit> hits() const { return hits_; }
     // Where `o` was drawn in the last build (UI objects only).
     std::optional<gfx::PixelRect> rect_of(const Object& o) const;
-    // Every pressable button of the last build that is covered or cut off (see UiCover).
-    std::vector<UiCover> covered_buttons() const;
+    // Everything of the last build that a player must reach or read and cannot (see UiCover).
+    std::vector<UiCover> covered_items() const;
     // Drops every cached entry; the next build starts afresh.
     void reset();
     const SceneViewStats& stats() const { return stats_; }
@@ -117,8 +136,17 @@ class SceneView {
     std::vector<const void*> ui_panel_;     // per UiEntry: UiHit::panel
     std::vector<int> ui_hit_;               // per UiEntry: its index in hits_, or -1
     std::vector<uint8_t> ui_drawn_;         // per UiEntry: something of it was drawn
+    std::vector<uint8_t> ui_subject_;       // per UiEntry: a text or readout to keep clear
+    // What the ads SDK's stand-ins drew over the scene's UI, in draw order: a banner covers
+    // what it overlaps; a full-screen ad or form hides what it covers.
+    struct AdCover {
+        gfx::PixelRect rect;
+        bool screen = false;
+        const std::string* name = nullptr;
+    };
+    std::vector<AdCover> ad_covers_;
     int ui_w_ = 0, ui_h_ = 0;
-    std::string speed_text_;
+    HostShown host_shown_;
     std::vector<Entry> entries_;
     std::vector<UiEntry> ui_;
     std::vector<LightEntry> lights_;

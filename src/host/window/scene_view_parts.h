@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/window/chase_view.h"
 #include "host/window/scene_view.h"
 #include "platform/engine/components.h"
 #include "platform/engine/runtime.h"
@@ -120,6 +121,28 @@ inline DriveControl control_of(const std::string* s) {
     return DriveControl::None;
 }
 
+// The readouts a UI rectangle can carry (`hud` in its UI data): the kit's state, or one of the
+// host's own settings, as text.
+enum class Hud : uint8_t { None, Speed, Reverse, Objective, Route, Volume, Fullscreen };
+
+inline Hud hud_of(const std::string* s) {
+    if (!s) return Hud::None;
+    static const std::pair<const char*, Hud> kNames[] = {
+        {"speed", Hud::Speed}, {"reverse", Hud::Reverse}, {"objective", Hud::Objective},
+        {"route", Hud::Route}, {"volume", Hud::Volume},   {"fullscreen", Hud::Fullscreen}};
+    for (auto& [n, k] : kNames)
+        if (*s == n) return k;
+    return Hud::None;
+}
+
+inline HostAction host_action_of(const std::string* s) {
+    if (!s) return HostAction::None;
+    if (*s == "volume-down") return HostAction::VolumeDown;
+    if (*s == "volume-up") return HostAction::VolumeUp;
+    if (*s == "fullscreen") return HostAction::Fullscreen;
+    return HostAction::None;
+}
+
 inline int mode_of(const std::string* s) {
     if (!s) return -1;
     for (ControlMode m : {ControlMode::TouchScreen, ControlMode::SteeringWheel, ControlMode::Gyro})
@@ -163,6 +186,7 @@ struct SceneView::Entry {
 };
 
 struct SceneView::UiEntry {
+    using Hud = sv::Hud;
     Object* obj = nullptr;
     const Life* life = nullptr;
     int parent = -1;         // nearest ancestor entry; -1 is the window
@@ -178,8 +202,13 @@ struct SceneView::UiEntry {
     int mode = -1;
     UIText* text = nullptr;
     Button* button = nullptr;
-    bool speed = false;   // "hud": "speed": the player vehicle's speed as text
+    Hud hud = Hud::None;  // "hud": a readout of the kit's state drawn in the rectangle
+    std::string readout;  // what the readout says this frame
     int shows_mode = -1;  // "shows_mode": drawn in `on_color` while that input mode is on
+    // "shows_music" (0 off, 1 on), "shows_control" (a mode): drawn in `on_color`, framed, while
+    // the stored "Sound" / "MyControl" holds that choice: the settings' selected buttons.
+    int shows_music = -1, shows_control = -1;
+    HostAction host = HostAction::None;  // "host": the button works a host setting
     gfx::Rgba on_color{0.18f, 0.62f, 0.31f, 1};
     float fill_seconds = 0;  // "fill_seconds": a bar that fills from the left over this time
     double fill_since = -1;  // scaled time it was first shown, -1 while hidden
@@ -197,6 +226,8 @@ struct SceneView::CameraEntry {
     Camera* camera = nullptr;
     Animator* anim = nullptr;
     double anim_since = -1;
+    ChaseCamera* chase = nullptr;  // a camera the kit moves behind a truck
+    ChaseView view;                // where the window last drew it from
 };
 
 struct SceneView::TerrainData {

@@ -81,7 +81,7 @@ struct Batch {
 };
 
 // Pictures are drawn from shapes, in a square fitted and centred in the rectangle.
-void picture(Batch& b, const std::string& name, const PixelRect& r, Rgba tint) {
+void picture(Batch& b, const std::string& name, const PixelRect& r, Rgba tint, float angle) {
     float size = std::min(r.w, r.h);
     float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f, s = size * 0.5f;
     if (name == "star") {
@@ -130,6 +130,20 @@ void picture(Batch& b, const std::string& name, const PixelRect& r, Rgba tint) {
             b.tri(cx, cy, cx + std::cos(a0) * r0, cy + std::sin(a0) * r0, cx + std::cos(a1) * r1,
                   cy + std::sin(a1) * r1, c);
         }
+    } else if (name == "pointer") {
+        // An arrowhead with a notched tail, turned `angle` clockwise from pointing up.
+        Rgba c = mul({1, 0.86f, 0.2f, 1}, tint), rim = mul({0.1f, 0.1f, 0.1f, 1}, tint);
+        float sn = std::sin(angle), cs = std::cos(angle);
+        auto at = [&](float x, float y, float k) {  // (x, y): up is -y; k scales about the centre
+            return std::pair{cx + (x * cs - y * sn) * s * k, cy + (x * sn + y * cs) * s * k};
+        };
+        for (auto [k, col] : {std::pair{1.0f, rim}, std::pair{0.8f, c}}) {
+            auto [tx, ty] = at(0, -0.95f, k);
+            auto [lx, ly] = at(-0.7f, 0.75f, k);
+            auto [nx, ny] = at(0, 0.35f, k);
+            auto [rx, ry] = at(0.7f, 0.75f, k);
+            b.quad(tx, ty, rx, ry, nx, ny, lx, ly, col);
+        }
     } else if (name == "seatbelt") {
         // A badge with a strap across it from the shoulder down, and the buckle at the hip.
         b.ring(cx, cy, 0, s, mul({0.16f, 0.17f, 0.2f, 1}, tint));
@@ -157,7 +171,7 @@ void build_ui(const std::vector<UiItem>& items, const FontAtlas& font, std::vect
         if (item.has_image) {
             // A fully transparent colour means "not tinted": the picture's own colours.
             Rgba tint = item.color.a > 0 ? item.color : Rgba{1, 1, 1, 1};
-            picture(b, item.image, r, tint);
+            picture(b, item.image, r, tint, item.angle);
         } else if (item.color.a > 0) {
             b.rect(r.x, r.y, r.w, r.h, item.color);
         }

@@ -52,8 +52,7 @@ int find_button(std::span<const UiHit> hits, std::span<const std::string_view> w
     return -1;
 }
 
-int back_button(std::span<const UiHit> hits) {
-    // The top-most panel that has a button a click reaches.
+const void* top_panel(std::span<const UiHit> hits) {
     const void* top = nullptr;
     std::size_t top_at = 0;
     for (std::size_t i = 0; i < hits.size(); ++i) {
@@ -63,8 +62,17 @@ int back_button(std::span<const UiHit> hits) {
         for (std::size_t k = 0; k < hits.size(); ++k)
             if (hits[k].key == h.panel && (!top || k > top_at)) top = h.panel, top_at = k;
     }
-    if (top) return find_button(hits, kPanelBackWords, top, false);
-    return find_button(hits, kScreenBackWords, nullptr, false);
+    return top;
+}
+
+int back_button(std::span<const UiHit> hits) {
+    const void* top = top_panel(hits);
+    if (!top) return find_button(hits, kScreenBackWords, nullptr, false);
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        if (hits[i].panel == top && hits[i].ad_action == UiHit::AdAction::CloseAd &&
+            reachable(hits, i))
+            return static_cast<int>(i);
+    return find_button(hits, kPanelBackWords, top, false);
 }
 
 int PointerInput::handle(const gfx::PointerEvent& e, std::span<const UiHit> hits) {
@@ -108,9 +116,8 @@ int PointerInput::handle(const gfx::PointerEvent& e, std::span<const UiHit> hits
             p.x = e.x, p.y = e.y;
             if (p.button) {
                 int hit = hit_test(hits, e.x, e.y);
-                if (hit >= 0 && hits[hit].key == p.button &&
-                    hits[hit].kind == UiHit::Kind::Button && hits[hit].pressable)
-                    pressed = hit;
+                if (hit >= 0 && hits[hit].key == p.button && hits[hit].kind == UiHit::Kind::Button)
+                    (hits[hit].pressable ? pressed : locked_) = hit;
             }
             p = Pointer{};
             if (--down_count_ == 0) went_up_ = true;
@@ -232,11 +239,6 @@ DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit
     return d;
 }
 
-std::string speed_text(float metres_per_second) {
-    long kmh = std::lround(std::fabs(metres_per_second) * 3.6f);
-    return std::to_string(kmh) + " km/h";
-}
-
 DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool gyro, float tilt) {
     DriveInput d;
     d.throttle = std::clamp(keys.throttle + touch.throttle, -1.0f, 1.0f);
@@ -244,6 +246,22 @@ DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool g
     d.steer = std::clamp(steer, -1.0f, 1.0f);
     d.brake = keys.brake || touch.brake;
     return d;
+}
+
+float tilt_from_gravity(float ax, float ay) {
+    if (ax == 0 && ay == 0) return 0;  // free fall, or no reading: level
+    return std::atan2(-ax, ay) * 57.2957795f;
+}
+
+void gravity_from_tilt(float degrees, float* ax, float* ay) {
+    constexpr float kGravity = 9.80665f;
+    float r = degrees / 57.2957795f;
+    *ax = -std::sin(r) * kGravity;
+    *ay = std::cos(r) * kGravity;
+}
+
+float tilt_steer(float degrees) {
+    return std::clamp(degrees / kTiltFullLock, -1.0f, 1.0f);
 }
 
 float follow_tilt(float tilt, float target, float dt, float rate) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/window/scene_view.h"
@@ -30,12 +31,18 @@ bool reachable(std::span<const UiHit> hits, std::size_t i);
 int find_button(std::span<const UiHit> hits, std::span<const std::string_view> words,
                 const void* panel = nullptr, bool any_panel = true);
 
-// Esc and a pad's back button act on the top-most open panel (the last drawn panel with a
-// button a click reaches): its Resume, else its Back, else nothing (a level-complete panel
-// ignores it). With no panel open: the screen's Pause, else its Back. -1 when nothing applies.
+// The key of the top-most open panel (the last drawn panel with a button a click reaches), or
+// null: the screen's own layer.
+const void* top_panel(std::span<const UiHit> hits);
+
+// The phone's back button (Esc, Backspace, a pad's B or Back) acts on the top-most open panel: a
+// full-screen ad's close; else the panel's Resume, Back, No or Ok, in that order of preference;
+// else nothing (the privacy panel, a level-complete panel). With no panel open: the screen's
+// Pause, Back or Exit ("Leave the game?" on the main menu); else nothing (the splash, an
+// intro). -1 when nothing applies.
 int back_button(std::span<const UiHit> hits);
-inline constexpr std::string_view kPanelBackWords[] = {"Resume", "Back"};
-inline constexpr std::string_view kScreenBackWords[] = {"Pause", "Back"};
+inline constexpr std::string_view kPanelBackWords[] = {"Resume", "Back", "No", "Ok"};
+inline constexpr std::string_view kScreenBackWords[] = {"Pause", "Back", "Exit"};
 inline constexpr std::string_view kHornWords[] = {"Horn"};
 
 struct DriveInput {
@@ -50,6 +57,9 @@ class PointerInput {
     // One pointer event against the current hits. Returns the index in `hits` of a button
     // clicked by it (pressed and released on the same pressable button), or -1.
     int handle(const gfx::PointerEvent& e, std::span<const UiHit> hits);
+    // The button last clicked while it could not be pressed (shown, not interactable), once:
+    // its index in the hits of that click, or -1.
+    int take_locked_click() { return std::exchange(locked_, -1); }
 
     // The controls held now: gas, brake, left / right arrows and the dragged wheel. A control
     // that is no longer shown lets go.
@@ -66,6 +76,8 @@ class PointerInput {
 
     // Lets go of everything (focus lost, a new scene).
     void release_all();
+    // Some pointer or finger is down now.
+    bool any_down() const { return down_count_ > 0; }
 
   private:
     struct Pointer {
@@ -82,6 +94,7 @@ class PointerInput {
     int down_count_ = 0;
     bool went_down_ = false, went_up_ = false;
     float mouse_x_ = 0;
+    int locked_ = -1;
 };
 
 // Keys and pads work the on-screen controls: what `wanted` asks for (throttle, steer, brake from
@@ -92,13 +105,19 @@ class PointerInput {
 DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
                                  float tilt, std::vector<const void*>* worked = nullptr);
 
-// The speed readout: whole km/h from metres per second.
-std::string speed_text(float metres_per_second);
-
 // Combines the sources of driving input into the vehicle kit's input: keys or pad (throttle
 // and steer -1..1), the on-screen controls, and in Gyro mode the tilt (which replaces steering
 // from keys). The sum is clamped to -1..1.
 DriveInput combine_drive(const DriveInput& keys, const DriveInput& touch, bool gyro, float tilt);
+
+// An orientation sensor's gravity reading (m/s², the device's x to the right and y up as it is
+// held, gravity read as pointing up) as the tilt the player gives the device, degrees, right
+// positive; and the reading a tilt gives.
+float tilt_from_gravity(float ax, float ay);
+void gravity_from_tilt(float degrees, float* ax, float* ay);
+// In Gyro mode the tilt steers, reaching full lock at this many degrees either way.
+inline constexpr float kTiltFullLock = 30;
+float tilt_steer(float degrees);
 
 // The desktop's stand-in for a phone's tilt: it leans toward the held arrow direction and
 // back to level when released, at `rate` per second.

@@ -1,5 +1,8 @@
 #include "host/window/window.h"
 
+// Before X11's headers, whose macros (None) would break its names.
+#include "host/window/ui_input.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #ifdef SLOG_HAVE_X11
@@ -12,6 +15,10 @@
 #include <cstring>
 
 #include "host/window/gl_loader.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/page.h"
+#include "host/web/window_web.h"
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_STATIC
@@ -49,6 +56,9 @@ bool server_size(SDL_Window* w, int* width, int* height) {
 
 constexpr float kStickDeadZone = 0.15f;
 constexpr float kTriggerDeadZone = 0.05f;
+// The left stick moves a menu's focus once per push past this, and again after it came back
+// inside the inner mark.
+constexpr float kStickPush = 0.6f, kStickRest = 0.3f;
 
 float clamp1(float v) {
     return std::clamp(v, -1.0f, 1.0f);
@@ -117,8 +127,11 @@ bool Window::open(const WindowOptions& o, std::string* err) {
         return false;
     }
     owns_video_ = true;
-    // No pads is fine; the window works without them.
+    // No pads and no orientation sensor are fine; the window works without them.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) SDL_SensorOpen(i);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -180,23 +193,32 @@ bool Window::open(const WindowOptions& o, std::string* err) {
     }
     gles_ = gl::is_gles();
     measure();
+    mouse_seen_ = false;
     // Pads plugged in before start arrive as added events on the first poll.
     return true;
 }
 
 void Window::close() {
     close_pad();
+    if (virtual_pad_) {
+        SDL_JoystickClose(virtual_pad_);
+        SDL_JoystickDetachVirtual(virtual_index_);
+        virtual_pad_ = nullptr;
+        virtual_index_ = -1;
+    }
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (owns_video_) {
+        SDL_QuitSubSystem(SDL_INIT_SENSOR);
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         owns_video_ = false;
     }
     keys_ = {};
     pad_held_ = 0;
+    stick_x_ = stick_y_ = 0;
     std::fill(std::begin(finger_used_), std::end(finger_used_), false);
 }
 
@@ -280,12 +302,19 @@ InputEvents Window::poll() {
         return -1;
     };
 
+#ifdef __EMSCRIPTEN__
+    web::queue_page_events(window_);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
             case SDL_APP_TERMINATING:
                 ev.quit = true;
+                break;
+            case SDL_SENSORUPDATE:
+                // Only accelerometers are opened: gravity in the device's frame.
+                ev.tilt = tilt_from_gravity(e.sensor.data[0], e.sensor.data[1]);
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERBACKGROUND:
@@ -305,7 +334,8 @@ InputEvents Window::poll() {
                         ev.focus_gained = true;
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
-                        ev.background = true;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        if (!minimised_) ev.background = true;
                         minimised_ = true;
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
@@ -327,10 +357,19 @@ InputEvents Window::poll() {
             case SDL_KEYUP: {
                 bool down = e.type == SDL_KEYDOWN;
                 set_key(e.key.keysym.scancode, down);
+                SDL_Keycode k = e.key.keysym.sym;
+                // A held arrow moves a menu's focus on, as the system repeats it.
+                if (down) {
+                    if (k == SDLK_UP) ev.menu.push_back(MenuKey::Up);
+                    if (k == SDLK_DOWN) ev.menu.push_back(MenuKey::Down);
+                    if (k == SDLK_LEFT) ev.menu.push_back(MenuKey::Left);
+                    if (k == SDLK_RIGHT) ev.menu.push_back(MenuKey::Right);
+                }
                 if (down && !e.key.repeat) {
-                    SDL_Keycode k = e.key.keysym.sym;
-                    if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) ev.back = true;
-                    if (k == SDLK_RETURN || k == SDLK_KP_ENTER) ev.confirm = true;
+                    if (k == SDLK_ESCAPE || k == SDLK_AC_BACK || k == SDLK_BACKSPACE)
+                        ev.menu.push_back(MenuKey::Back);
+                    if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE)
+                        ev.menu.push_back(MenuKey::Confirm);
                     if (k == SDLK_F11) {
                         set_fullscreen(!fullscreen());
                         ev.resized = true;
@@ -345,11 +384,23 @@ InputEvents Window::poll() {
                 ev.pointer.push_back({e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down
                                                                     : PointerEvent::Kind::Up,
                                       e.button.x * sx, e.button.y * sy, 0});
+                ev.pointer_used = true;
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 ev.pointer.push_back(
                     {PointerEvent::Kind::Move, e.motion.x * sx, e.motion.y * sy, 0});
+                // The window appearing under the pointer, or moving and resizing around it,
+                // reports motion too: only a pointer moved on the screen is the mouse in use.
+                // The first motion is where the pointer stood; the window's position makes
+                // the rest screen coordinates (the system's own query lags on some servers).
+                {
+                    int wx = 0, wy = 0;
+                    SDL_GetWindowPosition(window_, &wx, &wy);
+                    int gx = wx + e.motion.x, gy = wy + e.motion.y;
+                    if (mouse_seen_ && (gx != mouse_x_ || gy != mouse_y_)) ev.pointer_used = true;
+                    mouse_seen_ = true, mouse_x_ = gx, mouse_y_ = gy;
+                }
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -360,6 +411,7 @@ InputEvents Window::poll() {
                                           : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
                                                                    : PointerEvent::Kind::Move;
                 ev.pointer.push_back({kind, e.tfinger.x * dw, e.tfinger.y * dh, slot});
+                ev.pointer_used = true;
                 if (kind == PointerEvent::Kind::Up) finger_used_[slot - 1] = false;
                 break;
             }
@@ -380,8 +432,13 @@ InputEvents Window::poll() {
                 if (e.type == SDL_CONTROLLERBUTTONDOWN) {
                     pad_held_ |= bit;
                     pad_pressed |= bit;
-                    if (bit == kPadA) ev.confirm = true;
-                    if (bit == kPadB || bit == kPadBack) ev.back = true;
+                    static constexpr std::pair<uint32_t, MenuKey> kMenu[] = {
+                        {kPadA, MenuKey::Confirm}, {kPadB, MenuKey::Back},
+                        {kPadBack, MenuKey::Back}, {kPadStart, MenuKey::Start},
+                        {kPadUp, MenuKey::Up},     {kPadDown, MenuKey::Down},
+                        {kPadLeft, MenuKey::Left}, {kPadRight, MenuKey::Right}};
+                    for (auto [b, m] : kMenu)
+                        if (bit == b) ev.menu.push_back(m);
                 } else {
                     pad_held_ &= ~bit;
                 }
@@ -407,6 +464,17 @@ InputEvents Window::poll() {
             std::max(0.0f, axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kTriggerDeadZone));
         ev.pad.held = pad_held_;
         ev.pad.pressed = pad_pressed;
+        // The stick moves a menu's focus once per push.
+        auto way = [](float v, int was) {
+            if (std::fabs(v) >= kStickPush) return v > 0 ? 1 : -1;
+            return std::fabs(v) < kStickRest ? 0 : was;
+        };
+        int x = way(ev.pad.left_x, stick_x_), y = way(ev.pad.left_y, stick_y_);
+        if (x != stick_x_ && x != 0) ev.menu.push_back(x > 0 ? MenuKey::Right : MenuKey::Left);
+        if (y != stick_y_ && y != 0) ev.menu.push_back(y > 0 ? MenuKey::Down : MenuKey::Up);
+        stick_x_ = x, stick_y_ = y;
+    } else {
+        stick_x_ = stick_y_ = 0;
     }
     int was_w = drawable_w_, was_h = drawable_h_;
     measure();
@@ -421,6 +489,10 @@ void Window::push_click(float x, float y) {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
+#ifdef __EMSCRIPTEN__
+    // The browser's own mouse events, at the canvas' CSS pixels.
+    if (web::push_click(x * ww / std::max(dw, 1), y * wh / std::max(dh, 1))) return;
+#endif
     int wx = static_cast<int>(std::lround(x * ww / std::max(dw, 1)));
     int wy = static_cast<int>(std::lround(y * wh / std::max(dh, 1)));
     Uint32 id = SDL_GetWindowID(window_);
@@ -443,6 +515,144 @@ void Window::push_click(float x, float y) {
         b.button.y = wy;
         SDL_PushEvent(&b);
     }
+}
+
+void Window::push_finger(int64_t id, bool down, float x, float y) {
+#ifdef __EMSCRIPTEN__
+    if (window_) {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        if (web::push_finger(id, down, x * ww / std::max(dw, 1), y * wh / std::max(dh, 1)))
+            return;
+    }
+#endif
+    if (!window_) return;
+    int dw = 1, dh = 1;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    SDL_Event f{};
+    f.tfinger.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    f.tfinger.touchId = 1;
+    f.tfinger.fingerId = id;
+    f.tfinger.x = std::clamp(x / std::max(dw, 1), 0.0f, 1.0f);
+    f.tfinger.y = std::clamp(y / std::max(dh, 1), 0.0f, 1.0f);
+    f.tfinger.pressure = down ? 1.0f : 0.0f;
+    f.tfinger.windowID = SDL_GetWindowID(window_);
+    SDL_PushEvent(&f);
+}
+
+namespace {
+
+void push_window_event(SDL_Window* w, Uint8 what) {
+    SDL_Event e{};
+    e.window.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(w);
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void Window::push_focus(bool focused) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_focus(focused)) return;
+#endif
+    if (window_)
+        push_window_event(window_,
+                          focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+}
+
+void Window::push_minimised(bool minimised) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_minimised(minimised)) return;
+#endif
+    if (window_)
+        push_window_event(window_,
+                          minimised ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED);
+}
+
+void Window::push_tilt(float degrees) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_tilt(degrees)) return;
+#endif
+    SDL_Event e{};
+    e.sensor.type = SDL_SENSORUPDATE;
+    e.sensor.which = -1;
+    gravity_from_tilt(degrees, &e.sensor.data[0], &e.sensor.data[1]);
+    SDL_PushEvent(&e);
+}
+
+bool Window::virtual_pad(std::string* err) {
+    if (virtual_pad_) return true;
+    // A script's pad works whether or not the window holds the keyboard focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0 || !(virtual_pad_ = SDL_JoystickOpen(index))) {
+        if (err) *err = std::string("no virtual pad: ") + SDL_GetError();
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        return false;
+    }
+    virtual_index_ = index;
+    // A controller's trigger is the whole range of its joystick axis: at rest it sits at the
+    // bottom, not in the middle.
+    for (auto t : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+        SDL_JoystickSetVirtualAxis(virtual_pad_, t, SDL_JOYSTICK_AXIS_MIN);
+    // It takes the place of any pad plugged in, so what the script does is all the game sees.
+    close_pad();
+    SDL_JoystickUpdate();
+    open_pad(index);
+    if (!pad_) {
+        if (err) *err = std::string("the virtual pad is no game controller: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool Window::set_virtual_pad_button(const std::string& name, bool down, std::string* err) {
+#ifdef __EMSCRIPTEN__
+    if (web::has_driver()) return web::set_pad_button(name, down, err);
+#endif
+    SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
+    if (b == SDL_CONTROLLER_BUTTON_INVALID) {
+        if (err) *err = "unknown pad button '" + name + "'";
+        return false;
+    }
+    if (!virtual_pad(err)) return false;
+    SDL_JoystickSetVirtualButton(virtual_pad_, b, down ? SDL_PRESSED : SDL_RELEASED);
+    return true;
+}
+
+bool Window::set_virtual_pad_axis(const std::string& name, float value, std::string* err) {
+#ifdef __EMSCRIPTEN__
+    if (web::has_driver()) return web::set_pad_axis(name, value, err);
+#endif
+    SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name.c_str());
+    if (a == SDL_CONTROLLER_AXIS_INVALID) {
+        if (err) *err = "unknown pad axis '" + name + "'";
+        return false;
+    }
+    if (!virtual_pad(err)) return false;
+    float v = std::clamp(value, -1.0f, 1.0f);
+    long raw = std::lround(v < 0 ? v * 32768.0f : v * 32767.0f);
+    // A trigger pulled from 0 to 1 spans its axis from the bottom; pushed below 0 it rests.
+    if (a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+        raw = std::lround(SDL_JOYSTICK_AXIS_MIN + std::max(0.0f, v) * 65535.0f);
+    SDL_JoystickSetVirtualAxis(virtual_pad_, a, static_cast<Sint16>(raw));
+    return true;
+}
+
+void Window::push_key(int scancode, bool down) {
+#ifdef __EMSCRIPTEN__
+    if (web::push_key(scancode, down)) return;
+#endif
+    auto sc = static_cast<SDL_Scancode>(scancode);
+    SDL_Event e{};
+    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
 }
 
 void Window::make_current() {
@@ -479,6 +689,10 @@ void Window::window_size(int* w, int* h) const {
 }
 
 void Window::set_size(int w, int h) {
+#ifdef __EMSCRIPTEN__
+    // A page's canvas fills its viewport: the viewport is what a player resizes.
+    if (web::set_viewport(w, h)) return;
+#endif
     if (window_) SDL_SetWindowSize(window_, w, h);
 }
 
@@ -532,6 +746,9 @@ bool Window::screenshot_png(const std::string& path, std::string* err) const {
     }
     // The back buffer's alpha is whatever blending left; a screenshot should be opaque.
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+#ifdef __EMSCRIPTEN__
+    if (web::send_screenshot(path, rgba.data(), w, h, err)) return !err || err->empty();
+#endif
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
         if (err) *err = "cannot write " + path;
         return false;
@@ -540,6 +757,10 @@ bool Window::screenshot_png(const std::string& path, std::string* err) const {
 }
 
 void Window::set_screensaver(bool allowed) {
+#ifdef __EMSCRIPTEN__
+    web::keep_awake(!allowed);
+    return;
+#endif
     if (allowed) {
         SDL_EnableScreenSaver();
     } else {
@@ -548,6 +769,10 @@ void Window::set_screensaver(bool allowed) {
 }
 
 bool Window::open_url(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    web::open_link(url);  // a new tab
+    return true;
+#endif
     return SDL_OpenURL(url.c_str()) == 0;
 }
 

@@ -2,11 +2,13 @@
 // The desktop window: SDL2 window + GL context, input turned into plain data, screenshots and a
 // few platform services. Positions are drawable pixels, the same space the renderer draws in.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct SDL_Window;
 struct _SDL_GameController;
+struct _SDL_Joystick;
 
 namespace slog::gfx {
 
@@ -51,16 +53,30 @@ struct Gamepad {
     uint32_t pressed = 0;  // bits that went down since the previous poll
 };
 
+// Presses that work menus, as the phone's touches and back button would.
+enum class MenuKey : uint8_t {
+    Up,  // the arrow keys (held keys repeat), the D-pad, the left stick pushed that way
+    Down,
+    Left,
+    Right,
+    Confirm,  // Enter, Space, pad A
+    Back,     // Esc, Backspace (the browser's Esc leaves full screen), pad B or Back
+    Start,    // pad Start
+};
+
 // What happened since the previous poll(), plus the held state now.
 struct InputEvents {
     std::vector<PointerEvent> pointer;  // in arrival order
     KeyState keys;
     Gamepad pad;
-    bool back = false;     // Esc, or pad B / Back: once per press
-    bool confirm = false;  // Enter, or pad A: once per press
-    bool quit = false;     // window closed or the system asked to quit
+    std::vector<MenuKey> menu;  // in arrival order
+    bool pointer_used = false;  // the mouse moved or clicked, or a finger touched
+    // The device's tilt now (degrees, right positive), when its orientation sensor reported.
+    std::optional<float> tilt;
+    bool quit = false;  // window closed or the system asked to quit
     bool focus_lost = false, focus_gained = false;
-    bool background = false, foreground = false;  // minimised / restored (or the OS's own)
+    // Minimised or hidden / shown again (or the system's own background and foreground).
+    bool background = false, foreground = false;
     bool resized = false;
     int width = 0, height = 0;  // drawable size now
     bool fullscreen = false;
@@ -108,6 +124,22 @@ class Window {
     // Queues a real mouse press and release at drawable pixel (x, y), so scripted clicks take the
     // same path as a person's.
     void push_click(float x, float y);
+    // Queues finger `id` (any number the caller keeps per finger) going down at, or up from,
+    // drawable pixel (x, y), as a touch screen reports it.
+    void push_finger(int64_t id, bool down, float x, float y);
+    // Queues what the window system sends when the window loses or regains the keyboard focus,
+    // or is minimised or restored.
+    void push_focus(bool focused);
+    void push_minimised(bool minimised);
+    // Queues an orientation sensor's report of the device tilted by `degrees` (right positive).
+    void push_tilt(float degrees);
+    // A pad that scripts work: a virtual controller the system treats as plugged in; it becomes
+    // the window's pad. Buttons and axes by SDL's names ("a", "dpup", "lefttrigger"); values
+    // -1..1. False (with `err`) when the system has no virtual pads or the name is unknown.
+    bool set_virtual_pad_button(const std::string& name, bool down, std::string* err = nullptr);
+    bool set_virtual_pad_axis(const std::string& name, float value, std::string* err = nullptr);
+    // Queues a real key press or release (an SDL scancode), as the keyboard would send it.
+    static void push_key(int scancode, bool down);
 
     void swap();
     void size(int* w, int* h) const;         // drawable pixels
@@ -128,11 +160,17 @@ class Window {
     void open_pad(int device_index);
     void measure();  // the drawable size now
     void close_pad();
+    bool virtual_pad(std::string* err);
 
     ::SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     ::_SDL_GameController* pad_ = nullptr;
     int pad_instance_ = -1;
+    ::_SDL_Joystick* virtual_pad_ = nullptr;
+    int virtual_index_ = -1;
+    int stick_x_ = 0, stick_y_ = 0;  // the left stick's direction for menus: -1, 0, 1
+    bool mouse_seen_ = false;
+    int mouse_x_ = 0, mouse_y_ = 0;  // the pointer on the screen, as of its last motion
     bool gles_ = false;
     bool owns_video_ = false;
     bool minimised_ = false;

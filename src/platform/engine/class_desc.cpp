@@ -1,8 +1,11 @@
 #include "platform/engine/class_desc.h"
 
-#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
+#include "platform/engine/numbers.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -69,15 +72,70 @@ void throw_field(const std::string& what) {
 }
 
 std::string fmt_field_number(double d) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest exact: "1e+19"
-    return std::string(buf, r.ptr);
+    return shortest_general(d);  // shortest exact: "1e+19"
 }
 
 float float_field(double d) {
     if (!(std::abs(d) <= std::numeric_limits<float>::max()))
         throw_field("number " + fmt_field_number(d) + " is beyond the range of a float");
     return static_cast<float>(d);
+}
+
+// ---- ranges ----------------------------------------------------------------------------
+
+namespace {
+
+// A value that came from a float prints as that float ("1e+20", not its double expansion).
+// Plain digits for whole numbers below 1e15 and for others from 0.0001 up ("16777217", "0.05"),
+// else an exponent ("1e+20", "1e-07"). A value that came from a float prints as that float
+// ("1e+20", not its double's digits).
+std::string fmt_range_number(double d) {
+    double a = std::abs(d);
+    bool plain = a < 1e15 && (a == std::trunc(a) || (a >= 1e-4 && a < 1e7));
+    bool from_float =
+        a <= std::numeric_limits<float>::max() && static_cast<double>(static_cast<float>(d)) == d;
+    if (plain) return from_float ? shortest_fixed(static_cast<float>(d)) : shortest_fixed(d);
+    if (!from_float || !std::isfinite(d)) return shortest_general(d);
+    // The fewest significant digits that read back as the same float.
+    char buf[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
+        if (std::strtof(buf, nullptr) == static_cast<float>(d)) break;
+    }
+    return buf;
+}
+
+std::string with_unit(double d, std::string_view unit) {
+    std::string s = fmt_range_number(d);
+    if (!unit.empty()) s.append(" ").append(unit);
+    return s;
+}
+
+}  // namespace
+
+bool Range::holds(double v) const {
+    if (whole) return v >= lo && v <= hi && v == std::trunc(v);
+    // Fields are floats: the ends count as the floats nearest them, so a scene's 0.01 (a float
+    // a little below 0.01) lies in a range that starts at 0.01.
+    return v >= static_cast<float>(lo) && v <= static_cast<float>(hi);
+}
+
+std::string Range::text() const {
+    return std::string(whole ? "a whole number " : "") + "from " + fmt_range_number(lo) + " to " +
+           with_unit(hi, unit);
+}
+
+std::string Range::refuse(double v) const {
+    return with_unit(v, unit) + " is out of range: " + text();
+}
+
+float in_range(const Range& r, float v, const Component& c, std::string_view field) {
+    if (r.holds(v)) return v;
+    auto near = static_cast<float>(r.nearest(v));
+    if (r.whole) near = std::trunc(near);
+    c.runtime().log_error(c.object().path() + " " + std::string(field) + ": " + r.refuse(v) +
+                          "; set to " + fmt_range_number(near));
+    return near;
 }
 
 Object& bind_object(const Value& v, Binder& b) {

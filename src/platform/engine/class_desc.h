@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "platform/engine/object.h"
+#include "platform/engine/range.h"
 
 namespace slog {
 
@@ -33,6 +34,10 @@ struct FieldDesc {
     // The object a reference field points to; `index` picks a list entry (-1 for a single ref).
     // Null when the field holds no object there.
     std::function<Object*(const Component&, int index)> object_at;
+    // A number (or each number of a point, or of a list of them) that must lie in this range.
+    std::optional<Range> range;
+    // A string field naming a sound clip (a file in the sounds folder).
+    bool names_clip = false;
 };
 
 struct OpDesc {
@@ -249,6 +254,38 @@ struct FieldTarget<RefList<T>> {
     }
 };
 
+// Whether a field's value lies in its range: empty when it does, else what is wrong.
+template <class T, class = void>
+struct RangeTraits;
+
+template <class T>
+struct RangeTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static std::string check(const T& v, const Range& r) {
+        return r.holds(static_cast<double>(v)) ? std::string() : r.refuse(static_cast<double>(v));
+    }
+};
+
+template <>
+struct RangeTraits<Vec3> {
+    static std::string check(const Vec3& v, const Range& r) {
+        const char* axis[] = {"x", "y", "z"};
+        float f[] = {v.x, v.y, v.z};
+        for (int i = 0; i < 3; ++i)
+            if (!r.holds(f[i])) return std::string(axis[i]) + " " + r.refuse(f[i]);
+        return {};
+    }
+};
+
+template <class T>
+struct RangeTraits<List<T>> {
+    static std::string check(const List<T>& l, const Range& r) {
+        for (std::size_t i = 0; i < l.size(); ++i)
+            if (auto bad = RangeTraits<T>::check(l.items()[i], r); !bad.empty())
+                return "[" + std::to_string(i) + "]: " + bad;
+        return {};
+    }
+};
+
 template <class T>
 class ClassBuilder {
   public:
@@ -279,6 +316,27 @@ class ClassBuilder {
         f.object_at = [member](const Component& c, int index) {
             return FieldTarget<M>::at(static_cast<const T&>(c).*member, index);
         };
+        return *this;
+    }
+    // A number field with its range (see range.h): a value outside it is a scene error.
+    template <class M>
+    ClassBuilder& field(std::string name, M T::*member, const Range& range) {
+        field(std::move(name), member);
+        FieldDesc& f = d_.fields.back();
+        f.range = range;
+        const std::string* label = &f.label;
+        f.bind = [bind = std::move(f.bind), member, range, label](Component& c, const Value& v,
+                                                                  Binder& b) {
+            bind(c, v, b);
+            if (auto bad = RangeTraits<M>::check(static_cast<T&>(c).*member, range); !bad.empty())
+                throw SceneError("field " + *label + ": " + bad);
+        };
+        return *this;
+    }
+    // A string field that names a sound clip: `check` looks for its file.
+    ClassBuilder& clip_field(std::string name, std::string T::*member) {
+        field(std::move(name), member);
+        d_.fields.back().names_clip = true;
         return *this;
     }
     ClassBuilder& op(std::string name, void (T::*fn)()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "platform/engine/runtime.h"
 
@@ -39,12 +40,43 @@ bool Animator::get_bool(const std::string& param) const {
 // ---- AudioSource -------------------------------------------------------------------------
 
 void AudioSource::describe(ClassBuilder<AudioSource>& b) {
-    b.field("clip", &AudioSource::clip)
+    b.clip_field("clip", &AudioSource::clip)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::play_on_awake)
         .field("volume", &AudioSource::volume)
         .op("Play", &AudioSource::play)
         .op("Stop", &AudioSource::stop);
+}
+
+std::vector<std::filesystem::path> clip_files(const std::filesystem::path& sounds_dir,
+                                              const std::string& clip) {
+    return {sounds_dir / (clip + ".wav"), sounds_dir / (clip + ".ogg")};
+}
+
+std::string clip_problem(const std::filesystem::path& sounds_dir, const std::string& clip) {
+    std::string missing, unreadable;
+    for (auto& file : clip_files(sounds_dir, clip)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
+            missing += (missing.empty() ? "no " : " or ") + file.string();
+            continue;
+        }
+        // The header says what it is: a RIFF WAVE or an Ogg stream.
+        char head[12] = {};
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+        bool read = in.is_open() && in.read(head, sizeof head);
+        std::string_view h(head, sizeof head);
+        bool ok = file.extension() == ".wav" ? h.starts_with("RIFF") && h.substr(8) == "WAVE"
+                                             : h.starts_with("OggS");
+        if (read && ok) return {};
+        unreadable += (unreadable.empty() ? "" : "; ") + file.string() +
+                      (!in.is_open() ? ": cannot be opened as a file"
+                       : !read       ? ": too short for a sound file"
+                                     : ": not a sound file");
+    }
+    if (!unreadable.empty()) return "sound clip '" + clip + "' cannot be read: " + unreadable;
+    return "sound clip '" + clip + "' is missing: " + missing;
 }
 
 void AudioSource::play() {
@@ -166,7 +198,9 @@ std::string FieldTraits<ButtonBinding>::show(const ButtonBinding& v) {
 }
 
 void Button::describe(ClassBuilder<Button>& b) {
-    b.field("interactable", &Button::interactable_).field("onClick", &Button::onClick);
+    b.field("interactable", &Button::interactable_)
+        .field("onClick", &Button::onClick)
+        .field("onLockedClick", &Button::onLockedClick);
 }
 
 void Button::set_interactable(bool on) {
@@ -199,6 +233,11 @@ void run_bindings(Runtime& rt, List<ButtonBinding>& bindings, const std::string&
 
 void Button::press() {
     run_bindings(runtime(), onClick, "button " + object().local_path());
+}
+
+void Button::press_locked() {
+    if (interactable_) return;  // an open button's press is a press
+    run_bindings(runtime(), onLockedClick, "button " + object().local_path());
 }
 
 // ---- ZoneEvent ---------------------------------------------------------------------------

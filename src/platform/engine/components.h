@@ -1,5 +1,6 @@
 #pragma once
 // The engine's stock components: animation, audio, lights, cameras, UI and zone events.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ class Animator : public Cloneable<Animator> {
 class AudioSource : public Cloneable<AudioSource, Behaviour> {
   public:
     static void describe(ClassBuilder<AudioSource>& b);
-    std::string clip;
+    std::string clip;  // a sound file's name in the sounds folder, without its extension
     bool loop = false;
     bool play_on_awake = false;
     float volume = 1;
@@ -38,6 +39,13 @@ class AudioSource : public Cloneable<AudioSource, Behaviour> {
   private:
     bool playing_ = false;
 };
+
+// The files a clip may be, in the order the window tries them: NAME.wav, NAME.ogg.
+std::vector<std::filesystem::path> clip_files(const std::filesystem::path& sounds_dir,
+                                              const std::string& clip);
+// What keeps a clip from playing: no file of its name, or none that can be read as a sound
+// (naming each path). Empty when one can.
+std::string clip_problem(const std::filesystem::path& sounds_dir, const std::string& clip);
 
 class Light : public Cloneable<Light> {
   public:
@@ -103,7 +111,11 @@ class Button : public Cloneable<Button> {
     bool can_press() const;
     // Runs the bindings; each failing binding logs an error and the next still runs.
     void press();
+    // A press on the button while it is shown but not interactable (a locked level): runs
+    // `onLockedClick` the same way, so the screen can say why nothing happened.
+    void press_locked();
     List<ButtonBinding> onClick;
+    List<ButtonBinding> onLockedClick;
     bool interactable_ = true;
 };
 

@@ -33,6 +33,10 @@ void Device::quit() {
     rt_.host().quit();
 }
 
+void Device::relaunch() {
+    relaunch_ = true;
+}
+
 int Prefs::get_int(std::string_view key, int fallback) const {
     Store& s = rt_.store();
     return s.has_key(key) ? s.get_int(key) : fallback;
@@ -61,6 +65,21 @@ bool Prefs::set_group(std::span<const std::pair<std::string, int>> sets) {
     }
     if (rt_.tracing())
         for (auto& [k, v] : sets) rt_.trace("store", k + " " + std::to_string(v));
+    return true;
+}
+
+bool Prefs::keep_only(std::span<const std::string_view> keep) {
+    try {
+        rt_.store().keep_only(keep);
+    } catch (const std::exception& e) {
+        rt_.log_error(std::string("store clear failed: ") + e.what());
+        return false;
+    }
+    if (rt_.tracing()) {
+        std::string kept;
+        for (std::string_view k : keep) kept += (kept.empty() ? "" : " ") + std::string(k);
+        rt_.trace("store-cleared", kept);
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/range.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/sequence.h"
 #include "platform/engine/value.h"
@@ -191,6 +192,8 @@ class Object {
     void set_parent(Object* p);
 
     Vec3 local_position() const { return local_pos_; }
+    // A scene file places an object within 100 km of its parent: the physics stays precise there.
+    static constexpr Range kPosition{-100000, 100000, "m"};
     Quat local_rotation() const { return local_rot_; }
     void set_local_position(Vec3 p) {
         local_pos_ = p;

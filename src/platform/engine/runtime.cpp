@@ -7,21 +7,18 @@
 #include <cmath>
 
 #include "platform/ads/stand_ins.h"
+#include "platform/engine/numbers.h"
 #include "platform/engine/scene_file.h"
 
 namespace slog {
 
 std::string fmt_num(float v) {
     if (v == 0) return "0";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return shortest_fixed(v);
 }
 std::string fmt_num(double v) {
     if (v == 0) return "0";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return shortest_fixed(v);
 }
 std::string fmt_bool(bool b) {
     return b ? "true" : "false";

@@ -54,6 +54,10 @@ struct Host {
     virtual void screen_sleep(int timeout) {}
     // Text the player shared, for hosts that offer a clipboard.
     virtual void set_clipboard(const std::string& text) {}
+    // The share sheet's subject and text; hosts without a sheet of their own copy the text.
+    virtual void share(const std::string& subject, const std::string& text) {
+        set_clipboard(text);
+    }
 };
 
 // Player input, written by the host before each frame.
@@ -95,11 +99,15 @@ class Device {
     bool open_link(const std::string& url);
     void quit();
     bool quit_requested() const { return quit_; }
+    // Ends this run and starts the game again at build index 0, as a player closing and
+    // opening it would; the host does it after the current frame or command.
+    void relaunch();
+    bool relaunch_requested() const { return relaunch_; }
 
   private:
     Runtime& rt_;
     int fps_ = 0, sleep_ = 0;
-    bool network_ = true, quit_ = false;
+    bool network_ = true, quit_ = false, relaunch_ = false;
 };
 
 // The persistent store as game code sees it: writes are traced once durable, failures logged.
@@ -110,6 +118,8 @@ class Prefs {
     bool has_key(std::string_view key) const;
     bool set_int(std::string_view key, int value);
     bool set_group(std::span<const std::pair<std::string, int>> sets);
+    // Removes every key but `keep` at once (traced as `store-cleared KEEP...` once durable).
+    bool keep_only(std::span<const std::string_view> keep);
 
   private:
     Runtime& rt_;

@@ -12,6 +12,7 @@
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
+#include "platform/terrain/terrain.h"
 
 namespace slog {
 
@@ -115,6 +116,11 @@ class SceneBinder : public Binder {
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name", "tag", "active", "position", "rotation", "visual", "ui", "components", "children"};
 
+bool is_terrain_visual(const Value& visual) {
+    const Value* shape = visual.is_object() ? visual.find("shape") : nullptr;
+    return shape && shape->is_string() && shape->as_string() == "terrain";
+}
+
 bool read_vec3(const Value& v, Vec3& out) {
     if (!v.is_array() || v.as_array().size() != 3) return false;
     for (auto& e : v.as_array())
@@ -163,10 +169,12 @@ class Builder {
         }
         Vec3 pos, rot;
         if (const Value* pv = v.find("position")) {
-            if (read_vec3(*pv, pos))
-                o.set_local_position(pos);
-            else
+            if (!read_vec3(*pv, pos))
                 p_.add(at, "\"position\" must be [x, y, z] of numbers within the float range");
+            else if (auto bad = RangeTraits<Vec3>::check(pos, Object::kPosition); !bad.empty())
+                p_.add(at, "\"position\" " + bad);
+            else
+                o.set_local_position(pos);
         }
         if (const Value* rv = v.find("rotation")) {
             if (read_vec3(*rv, rot))
@@ -180,7 +188,7 @@ class Builder {
             for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
             if (const Value* size = visual ? visual->find("size") : nullptr;
                 size && size->is_array())
-                visual_sizes_.push_back({at, size});
+                visual_sizes_.push_back({at, size, is_terrain_visual(*visual)});
             Value::Object vo;
             if (visual) vo.emplace("visual", *visual);
             if (ui) vo.emplace("ui", *ui);
@@ -258,7 +266,9 @@ class Builder {
         for (auto& o : scene_.objects()) siblings(o->children(), o->local_path());
         for (auto& pf : pending_) {
             for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
-                if (!is_size_key(k) || !v.is_array()) continue;
+                // A field with a range is held to it when the scene loads.
+                const FieldDesc* fd = pf.comp->desc()->field(k);
+                if (!is_size_key(k) || !v.is_array() || (fd && fd->range)) continue;
                 for (auto& e : v.as_array())
                     if (e.is_number() && e.as_number() < 0) {
                         p_.add(pf.at, "field " + pf.comp->desc()->name + "." + k +
@@ -268,12 +278,13 @@ class Builder {
             }
             if (auto* r = dynamic_cast<Route*>(pf.comp)) {
                 if (r->points.size() == 0) p_.add(pf.at, "Route has no points");
-                if (!(r->radius > 0)) p_.add(pf.at, "Route.radius must be above 0");
             }
         }
-        for (auto& [at, size] : visual_sizes_)
-            for (auto& e : size->as_array())
-                if (e.is_number() && e.as_number() < 0) {
+        // A terrain's size along x and z has its range, which the game enforces too.
+        for (auto& [at, size, terrain] : visual_sizes_)
+            for (std::size_t i = 0; i < size->as_array().size(); ++i)
+                if (auto& e = size->as_array()[i];
+                    e.is_number() && e.as_number() < 0 && !(terrain && i != 1)) {
                     p_.add(at, "visual: \"size\" must not be negative");
                     break;
                 }
@@ -304,6 +315,20 @@ class Builder {
                            "zone tagged \"" + o->tag() + "\" contains the start point '" +
                                start->local_path() + "' (" + label + ")");
         }
+    }
+
+    // Each clip the scene names, once, at the first field that names it.
+    void check_clips(const std::filesystem::path& sounds_dir) {
+        std::set<std::string, std::less<>> seen;
+        for (auto& pf : pending_)
+            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
+                const FieldDesc* fd = pf.comp->desc()->field(k);
+                if (!fd || !fd->names_clip || !v.is_string() || v.as_string().empty() ||
+                    !seen.insert(v.as_string()).second)
+                    continue;
+                if (auto problem = clip_problem(sounds_dir, v.as_string()); !problem.empty())
+                    p_.add(pf.at, "field " + fd->label + ": " + problem);
+            }
     }
 
     static bool is_size_key(std::string_view k) {
@@ -340,12 +365,18 @@ class Builder {
     Scene& scene_;
     Problems& p_;
     std::vector<PendingFields> pending_;
-    std::vector<std::pair<std::string, const Value*>> visual_sizes_;
+    struct VisualSize {
+        std::string at;
+        const Value* size;
+        bool terrain;
+    };
+    std::vector<VisualSize> visual_sizes_;
 };
 
 std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& where,
                              int build_index, const std::string& expected_name,
-                             std::vector<std::string>* problems) {
+                             std::vector<std::string>* problems,
+                             const std::filesystem::path& sounds_dir = {}) {
     Problems p{problems, where};
     if (!doc.is_object()) {
         p.add("", "a scene file must hold an object");
@@ -379,6 +410,7 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
     b.bind_all();
     b.check_calls();
     if (problems) b.lint();
+    if (problems && !sounds_dir.empty()) b.check_clips(sounds_dir);
     return scene;
 }
 
@@ -456,7 +488,8 @@ std::vector<std::string> read_build_order(const std::filesystem::path& scenes_di
 }
 
 std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
-                                     const std::string& where, const std::string& expected_name) {
+                                     const std::string& where, const std::string& expected_name,
+                                     const std::filesystem::path& sounds_dir) {
     std::vector<std::string> problems;
     MemoryStore store;
     Runtime::Config cfg;
@@ -464,7 +497,7 @@ std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& 
     cfg.store = &store;
     Runtime rt(cfg);
     try {
-        build(rt, doc, where, 0, expected_name, &problems);
+        build(rt, doc, where, 0, expected_name, &problems, sounds_dir);
     } catch (const SceneError& e) {
         problems.push_back(e.what());
     }
@@ -472,14 +505,15 @@ std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& 
 }
 
 std::vector<std::string> check_scene_file(const ClassRegistry& classes,
-                                          const std::filesystem::path& file) {
+                                          const std::filesystem::path& file,
+                                          const std::filesystem::path& sounds_dir) {
     Value doc;
     try {
         doc = read_json_file(file);
     } catch (const SceneError& e) {
         return {e.what()};
     }
-    return check_scene(classes, doc, file.string(), file.stem().string());
+    return check_scene(classes, doc, file.string(), file.stem().string(), sounds_dir);
 }
 
 namespace {
@@ -522,11 +556,27 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
             for (auto& [k, v] : visual.as_object()) {
                 if (k == "shape") continue;
                 if (k == "size") {
-                    if (!numbers(v, 3)) out.push_back("visual: \"size\" must be [x, y, z]");
+                    if (!numbers(v, 3)) {
+                        out.push_back("visual: \"size\" must be [x, y, z]");
+                        continue;
+                    }
+                    // Past the bound either way; a negative size is `check`'s own report. A
+                    // terrain's size has a range of its own.
+                    if (is_terrain_visual(visual)) continue;
+                    for (auto& e : v.as_array())
+                        if (std::abs(e.as_number()) > kVisualSize.hi) {
+                            out.push_back("visual: \"size\" " + kVisualSize.refuse(e.as_number()));
+                            break;
+                        }
                 } else if (k == "color") {
                     if (!is_color(v)) out.push_back("visual: \"color\" must be \"#RRGGBB[AA]\"");
                 } else if (k == "cell" || k == "height" || k == "seed") {
                     if (!is_float(v)) out.push_back("visual: \"" + k + "\" must be a number");
+                } else if (k == "tilt") {
+                    if (!numbers(v, 2))
+                        out.push_back("visual: \"tilt\" must be [rise per metre along x, along z]");
+                } else if (k == "solid") {
+                    if (!v.is_bool()) out.push_back("visual: \"solid\" must be true or false");
                 } else if (k == "roads" || k == "mud" || k == "water") {
                     std::size_t n = k == "roads" ? 2 : 3;
                     bool ok = v.is_array();
@@ -539,6 +589,8 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back("visual: unknown key \"" + k + "\"");
                 }
             }
+            if (is_terrain_visual(visual))
+                for (auto& p : check_terrain(visual)) out.push_back(std::move(p));
         }
     }
     if (ui) {
@@ -557,8 +609,19 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                 if (!is_float(v) || v.as_number() <= 0)
                     out.push_back("ui: \"fill_seconds\" must be a number above 0");
             } else if (k == "hud") {
-                if (!v.is_string() || v.as_string() != "speed")
-                    out.push_back("ui: \"hud\" must be speed");
+                static const std::set<std::string, std::less<>> readouts = {
+                    "speed", "reverse", "objective", "route", "volume", "fullscreen"};
+                if (!v.is_string() || !readouts.count(v.as_string()))
+                    out.push_back(
+                        "ui: \"hud\" must be speed, reverse, objective, route, volume or "
+                        "fullscreen");
+            } else if (k == "host") {
+                if (!v.is_string() ||
+                    (v.as_string() != "volume-down" && v.as_string() != "volume-up" &&
+                     v.as_string() != "fullscreen"))
+                    out.push_back("ui: \"host\" must be volume-down, volume-up or fullscreen");
+            } else if (k == "shows_music") {
+                if (!v.is_bool()) out.push_back("ui: \"shows_music\" must be true or false");
             } else if (k == "align") {
                 if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
                                        v.as_string() != "right"))
@@ -572,7 +635,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back(
                         "ui: \"control\" must be gas, brake, left, right, wheel or "
                         "handbrake");
-            } else if (k == "mode" || k == "shows_mode") {
+            } else if (k == "mode" || k == "shows_mode" || k == "shows_control") {
                 if (!v.is_string() || (v.as_string() != "TouchScreen" &&
                                        v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
                     out.push_back("ui: \"" + k + "\" must be TouchScreen, SteeringWheel or Gyro");

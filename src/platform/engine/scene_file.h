@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/range.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/value.h"
 
@@ -45,13 +46,20 @@ std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::str
 std::vector<std::string> read_build_order(const std::filesystem::path& scenes_dir);
 
 // Every problem of one scene file, without stopping at the first: "file: object: field: what".
+// With a `sounds_dir`, every sound clip the scene names must be a readable file there.
 std::vector<std::string> check_scene_file(const ClassRegistry& classes,
-                                          const std::filesystem::path& file);
+                                          const std::filesystem::path& file,
+                                          const std::filesystem::path& sounds_dir = {});
 // The same for a parsed document; an empty `expected_name` takes any scene name.
 std::vector<std::string> check_scene(const ClassRegistry& classes, const Value& doc,
-                                     const std::string& where, const std::string& expected_name);
+                                     const std::string& where, const std::string& expected_name,
+                                     const std::filesystem::path& sounds_dir = {});
 
-// Validates an object's visual data; returns problems (empty when fine).
+// The "size" of any visual, and so of the scenery colliders made from it, per axis.
+inline constexpr Range kVisualSize{0, 100000, "m"};
+
+// Validates an object's visual data; returns problems (empty when fine). A terrain's numbers are
+// held to their ranges and its size to the builder's work bounds.
 std::vector<std::string> check_visual(const Value& visual, const Value* ui);
 
 }  // namespace slog

@@ -1,10 +1,11 @@
 #pragma once
 // Timed sequences: coroutines owned by one behaviour. `co_await wait(s)` waits scaled seconds,
 // `co_await end_of_frame()` waits for the end of the current frame.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/engine/coro.h"
 
 namespace slog {
 
@@ -17,12 +18,12 @@ class Seq {
         SeqState* state = nullptr;
         std::exception_ptr error;
         Seq get_return_object() { return Seq(handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
     };
-    using handle = std::coroutine_handle<promise_type>;
+    using handle = coro::coroutine_handle<promise_type>;
 
     Seq(Seq&& o) noexcept : h_(std::exchange(o.h_, {})) {}
     Seq& operator=(Seq&& o) noexcept {

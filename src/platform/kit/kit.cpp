@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/runtime.h"
 
@@ -27,12 +28,22 @@ ControlMode control_mode(Runtime& rt) {
     return rt.global<KitState>().mode;
 }
 
+void announce(Runtime& rt, std::string text) {
+    Announcement& a = rt.global<KitState>().announced;
+    ++a.seq;
+    a.text = std::move(text);
+}
+
+const Announcement& last_announcement(Runtime& rt) {
+    return rt.global<KitState>().announced;
+}
+
 // ---- VehicleController -------------------------------------------------------------------
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {
-    b.field("acceleration", &VehicleController::acceleration)
-        .field("maxSpeed", &VehicleController::max_speed)
-        .field("turnRate", &VehicleController::turn_rate)
+    b.field("acceleration", &VehicleController::acceleration, kAcceleration)
+        .field("maxSpeed", &VehicleController::max_speed, kMaxSpeed)
+        .field("turnRate", &VehicleController::turn_rate, kTurnRate)
         .field("canControl", &VehicleController::can_control);
 }
 
@@ -64,6 +75,11 @@ Route* active_route(Runtime& rt) {
         if (o->active() && !o->destroyed())
             if (auto* r = o->get<Route>()) return r;
     return nullptr;
+}
+
+float VehicleController::ground_speed() const {
+    auto* body = object().get<RigidBody>();
+    return body ? dot(body->velocity, object().forward()) : 0.0f;
 }
 
 float VehicleController::lock_at(float speed) const {
@@ -98,6 +114,14 @@ void VehicleController::fixed_update() {
     if (!body) return;
     body->wheeled = true;
     Runtime& rt = runtime();
+    // Numbers that game code set out of range come back into it, each with an error line,
+    // before the engine's pull is worked out from them.
+    body->clamp_to_ranges();
+    acceleration = in_range(kAcceleration, acceleration, *this, "VehicleController.acceleration");
+    max_speed = in_range(kMaxSpeed, max_speed, *this, "VehicleController.maxSpeed");
+    turn_rate = in_range(kTurnRate, turn_rate, *this, "VehicleController.turnRate");
+    // The physics had to set the truck back where it last was sound: it goes on the route.
+    if (std::exchange(body->lost, false)) recover();
     const Input& in = rt.input();
     throttle = can_control ? std::clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
     steer = can_control ? std::clamp(in.steer, -1.0f, 1.0f) : 0.0f;
@@ -169,17 +193,20 @@ void VehicleController::recover() {
     o.set_rotation(Quat::yaw(yaw));
     steer_angle_ = 0;
     upset_time_ = 0;
+    announce(rt, "Truck reset");
 }
 
 // ---- ChaseCamera -------------------------------------------------------------------------
 
 void ChaseCamera::describe(ClassBuilder<ChaseCamera>& b) {
     b.field("target", &ChaseCamera::target)
-        .field("distance", &ChaseCamera::distance_)
-        .field("height", &ChaseCamera::height_);
+        .field("distance", &ChaseCamera::distance_, kDistance)
+        .field("height", &ChaseCamera::height_, kHeight);
 }
 
 void ChaseCamera::set(float distance, float height) {
+    distance = in_range(kDistance, distance, *this, "ChaseCamera.distance");
+    height = in_range(kHeight, height, *this, "ChaseCamera.height");
     distance_ = distance;
     height_ = height;
     Runtime& rt = runtime();
@@ -204,10 +231,11 @@ void ChaseCamera::late_update() {
 void WaypointMover::describe(ClassBuilder<WaypointMover>& b) {
     b.field("waypoints", &WaypointMover::waypoints)
         .field("loop", &WaypointMover::loop)
-        .field("speed", &WaypointMover::speed_);
+        .field("speed", &WaypointMover::speed_, kSpeed);
 }
 
 void WaypointMover::set_speed(float s) {
+    s = in_range(kSpeed, s, *this, "WaypointMover.speed");
     speed_ = s;
     Runtime& rt = runtime();
     if (rt.tracing()) rt.trace("mover", object().path() + " " + fmt_num(s));
@@ -217,7 +245,10 @@ void WaypointMover::update() {
     if (speed_ <= 0 || waypoints.size() == 0) return;
     float step = speed_ * runtime().delta_time();
     Object& o = object();
-    while (step > 0 && next_ < waypoints.size()) {
+    // Each pass reaches a waypoint or ends the step: two laps at most, so waypoints that lie on
+    // top of each other (a loop of no length) cannot hold the frame.
+    for (std::size_t pass = 0; step > 0 && next_ < waypoints.size() && pass <= 2 * waypoints.size();
+         ++pass) {
         if (!waypoints.present(next_)) {
             ++next_;
             continue;
@@ -239,7 +270,37 @@ void WaypointMover::update() {
 }
 
 void Route::describe(ClassBuilder<Route>& b) {
-    b.field("points", &Route::points).field("radius", &Route::radius);
+    b.field("points", &Route::points, kPoint)
+        .field("radius", &Route::radius, kRadius)
+        .field("objective", &Route::objective)
+        .field("finishBefore", &Route::finish_before, kFinishBefore);
+}
+
+RouteProgress route_progress(const Route& r, Vec3 at, float reached) {
+    const auto& pts = r.points.items();
+    RouteProgress p;
+    if (pts.empty()) return p;
+    auto flat = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    if (pts.size() == 1) {
+        p.to_end = flat(at, pts[0]);
+        return p;
+    }
+    // The nearest leg, and how far along it the position lies.
+    float best = 1e30f, along = 0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        Vec3 a = pts[i], d = pts[i + 1] - a;
+        float len2 = d.x * d.x + d.z * d.z;
+        float t = len2 > 0
+                      ? std::clamp(((at.x - a.x) * d.x + (at.z - a.z) * d.z) / len2, 0.0f, 1.0f)
+                      : 0.0f;
+        float off = std::hypot(at.x - a.x - d.x * t, at.z - a.z - d.z * t);
+        if (off < best) best = off, p.leg = i, along = t;
+    }
+    p.next = p.leg + 1;
+    while (p.next + 1 < pts.size() && flat(at, pts[p.next]) < reached) ++p.next;
+    p.to_end = flat(pts[p.leg], pts[p.leg + 1]) * (1 - along);
+    for (std::size_t i = p.leg + 1; i + 1 < pts.size(); ++i) p.to_end += flat(pts[i], pts[i + 1]);
+    return p;
 }
 
 void register_kit_classes(ClassRegistry& reg) {

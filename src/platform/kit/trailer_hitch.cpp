@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/runtime.h"
+#include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
 
 namespace slog {
@@ -25,7 +26,7 @@ float heading(Vec3 d) {
 }  // namespace
 
 void TrailerHitch::describe(ClassBuilder<TrailerHitch>& b) {
-    b.field("tractors", &TrailerHitch::tractors).field("rolling", &TrailerHitch::rolling);
+    b.field("tractors", &TrailerHitch::tractors).field("rolling", &TrailerHitch::rolling, kRolling);
 }
 
 RigidBody* TrailerHitch::body() const {
@@ -68,6 +69,7 @@ void TrailerHitch::fixed_update() {
     b->hitch = t ? t->ref() : Ref<Object>();
     b->wheeled = true;
     b->drive = {};
+    rolling = in_range(kRolling, rolling, *this, "TrailerHitch.rolling");
     b->drive.brake = rolling;
     // A trailer rolled over on its own (the tractor still on its wheels) goes back behind it.
     float dt = runtime().fixed_delta_time();
@@ -75,6 +77,7 @@ void TrailerHitch::fixed_update() {
     if (upset_time_ >= kRecoverAfter) {
         b->recouple = true;
         upset_time_ = 0;
+        announce(runtime(), "Trailer reset");
     }
 }
 

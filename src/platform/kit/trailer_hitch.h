@@ -17,6 +17,7 @@ class TrailerHitch : public Cloneable<TrailerHitch, Behaviour> {
     // The vehicles that can pull it; the first one active in the scene is the tractor.
     RefList<Object> tractors;
     float rolling = 0.15f;  // m/s² of rolling resistance in the trailer's wheels
+    static constexpr Range kRolling{0, 10, "m/s²"};
 
     static constexpr float kRecoverAfter = 3;  // s upset before it is set back on its wheels
 

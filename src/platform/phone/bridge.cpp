@@ -87,7 +87,7 @@ JavaObject StandInBridge::call(JavaObject target, const std::string& method,
         std::string subject = what.extra("android.intent.extra.SUBJECT");
         std::string text = what.extra("android.intent.extra.TEXT");
         if (rt_.tracing()) rt_.trace("share", subject + " | " + text);
-        rt_.host().set_clipboard(text);
+        rt_.host().share(subject, text);
         return {};
     }
     Intent& in = intent_at(target, method);

@@ -9,22 +9,47 @@
 namespace slog {
 
 void RigidBody::describe(ClassBuilder<RigidBody>& b) {
-    b.field("drag", &RigidBody::drag_)
-        .field("size", &RigidBody::size)
+    b.field("drag", &RigidBody::drag_, kDrag)
+        .field("size", &RigidBody::size, kSize)
         .field("isKinematic", &RigidBody::is_kinematic)
-        .field("mass", &RigidBody::mass)
-        .field("chassis", &RigidBody::chassis)
-        .field("wheelRadius", &RigidBody::wheel_radius)
-        .field("suspension", &RigidBody::suspension)
-        .field("wheelBase", &RigidBody::wheel_base)
-        .field("track", &RigidBody::track)
-        .field("stiffness", &RigidBody::stiffness)
+        .field("mass", &RigidBody::mass, kMass)
+        .field("chassis", &RigidBody::chassis, kChassis)
+        .field("wheelRadius", &RigidBody::wheel_radius, kWheelRadius)
+        .field("suspension", &RigidBody::suspension, kSuspension)
+        .field("wheelBase", &RigidBody::wheel_base, kWheelBase)
+        .field("track", &RigidBody::track, kTrack)
+        .field("stiffness", &RigidBody::stiffness, kStiffness)
+        .field("grip", &RigidBody::grip, kGrip)
+        .field("rollInfluence", &RigidBody::roll_influence, kRollInfluence)
         .field("hitch", &RigidBody::hitch)
-        .field("hitchAt", &RigidBody::hitch_at)
-        .field("hitchOwn", &RigidBody::hitch_own)
-        .field("maxSwing", &RigidBody::max_swing)
-        .field("maxPitch", &RigidBody::max_pitch)
-        .field("hitchSnap", &RigidBody::hitch_snap);
+        .field("hitchAt", &RigidBody::hitch_at, kHitchPoint)
+        .field("hitchOwn", &RigidBody::hitch_own, kHitchPoint)
+        .field("maxSwing", &RigidBody::max_swing, kHitchAngle)
+        .field("maxPitch", &RigidBody::max_pitch, kHitchAngle)
+        .field("hitchSnap", &RigidBody::hitch_snap, kHitchSnap);
+}
+
+void RigidBody::clamp_to_ranges() {
+    auto one = [&](float& v, const Range& r, std::string_view field) {
+        v = in_range(r, v, *this, field);
+    };
+    auto three = [&](Vec3& v, const Range& r, std::string_view field) {
+        one(v.x, r, field), one(v.y, r, field), one(v.z, r, field);
+    };
+    one(drag_, kDrag, "RigidBody.drag");
+    three(size, kSize, "RigidBody.size");
+    one(mass, kMass, "RigidBody.mass");
+    three(chassis, kChassis, "RigidBody.chassis");
+    one(wheel_radius, kWheelRadius, "RigidBody.wheelRadius");
+    one(suspension, kSuspension, "RigidBody.suspension");
+    one(wheel_base, kWheelBase, "RigidBody.wheelBase");
+    one(track, kTrack, "RigidBody.track");
+    one(stiffness, kStiffness, "RigidBody.stiffness");
+    three(hitch_at, kHitchPoint, "RigidBody.hitchAt");
+    three(hitch_own, kHitchPoint, "RigidBody.hitchOwn");
+    one(max_swing, kHitchAngle, "RigidBody.maxSwing");
+    one(max_pitch, kHitchAngle, "RigidBody.maxPitch");
+    one(hitch_snap, kHitchSnap, "RigidBody.hitchSnap");
 }
 
 int RigidBody::wheels_on_ground() const {
@@ -40,6 +65,7 @@ float RigidBody::ride_height() const {
 }
 
 void RigidBody::set_drag(float d) {
+    d = in_range(kDrag, d, *this, "RigidBody.drag");
     drag_ = d;
     Runtime& rt = runtime();
     if (rt.tracing()) rt.trace("drag", object().path() + " " + fmt_num(d));
@@ -53,7 +79,7 @@ void RigidBody::detach(Runtime& rt) {
 }
 
 void BoxZone::describe(ClassBuilder<BoxZone>& b) {
-    b.field("size", &BoxZone::size).field("center", &BoxZone::center);
+    b.field("size", &BoxZone::size, kSize).field("center", &BoxZone::center, kCenter);
 }
 
 bool BoxZone::contains(Vec3 p, Vec3 h) const {
@@ -78,6 +104,12 @@ void Physics::add(BoxZone* z) {
     z->slot_ = static_cast<uint32_t>(zones_.size());
     zones_.push_back(z);
     ++z->object().zones_;
+}
+
+const RigidBody* Physics::towed_by(const Object& tower) const {
+    for (const RigidBody* b : bodies_)
+        if (b && b->hitch.present() && b->hitch.raw() == &tower && b->object().active()) return b;
+    return nullptr;
 }
 
 void Physics::remove(RigidBody* b) {

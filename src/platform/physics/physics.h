@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/object.h"
+#include "platform/engine/range.h"
 
 namespace slog {
 
@@ -39,26 +40,43 @@ struct WheelState {
     Vec3 contact;           // world point under the wheel, when touching
 };
 
+// Every number of a body has its range beside it (see range.h): wide enough for trucks of their
+// own handling, narrow enough that no mix of values in range can hang a step or blow it up.
 class RigidBody : public Cloneable<RigidBody> {
   public:
     static void describe(ClassBuilder<RigidBody>& b);
     float drag() const { return drag_; }
-    void set_drag(float d);  // traced
+    void set_drag(float d);  // traced; clamped to kDrag
+    static constexpr Range kDrag{0, 100, "1/s"};
     Vec3 velocity;
     Vec3 size{2, 2, 4};  // the box that meets zones, centred on the object
+    static constexpr Range kSize{0.05, 1000, "m"};
     bool is_kinematic = false;
 
     // The vehicle model, used once a driver marks the body wheeled. The object's origin is the
     // ground under the chassis when the truck stands at rest on level ground.
     bool wheeled = false;
-    float mass = 1500;               // kg
+    float mass = 1500;  // kg
+    static constexpr Range kMass{100, 100000, "kg"};
     Vec3 chassis{2.4f, 1.4f, 5.6f};  // collision box of the body, clear of the wheels' travel
+    static constexpr Range kChassis{0.2, 20, "m"};
     float wheel_radius = 0.54f;
+    static constexpr Range kWheelRadius{0.1, 2, "m"};
     float suspension = 0.8f;  // rest length from the chassis floor to the wheel centre
+    static constexpr Range kSuspension{0.05, 2, "m"};
     float wheel_base = 3.7f;  // front to rear axle
-    float track = 2.1f;       // left to right wheel
-    float stiffness = 20;     // suspension spring, per unit of mass
-    VehicleDrive drive;       // written by the driver each step
+    static constexpr Range kWheelBase{0.5, 15, "m"};
+    float track = 2.1f;  // left to right wheel
+    static constexpr Range kTrack{0.5, 6, "m"};
+    float stiffness = 20;  // suspension spring, per unit of mass
+    static constexpr Range kStiffness{5, 200, "1/s²"};
+    float grip = 1;  // the tyres' friction, as a share of a stock tyre's on each surface
+    static constexpr Range kGrip{0.25, 4, ""};
+    // How much of the tyres' side force leans the body over: 1 as a real one (a tall load
+    // tips in a hard turn), the stock 0.1 keeps a truck on its wheels whatever it does.
+    float roll_influence = 0.1f;
+    static constexpr Range kRollInfluence{0, 1, ""};
+    VehicleDrive drive;  // written by the driver each step
     // A trailer: hinged at `hitch_own` (this object's frame) to `hitch_at` on the object that
     // tows it (its frame). It swings up to `max_swing` degrees either side of straight (at the
     // limit the rig jack-knifes and the tower drags it round), pitches within `max_pitch` and
@@ -66,12 +84,18 @@ class RigidBody : public Cloneable<RigidBody> {
     Ref<Object> hitch;
     Vec3 hitch_at{0, 1, -3.2f};
     Vec3 hitch_own{0, 1, 3.2f};
+    static constexpr Range kHitchPoint{-20, 20, "m"};
     float max_swing = 70;  // degrees, below 90
     float max_pitch = 40;  // degrees, below 90
+    static constexpr Range kHitchAngle{0, 89, "degrees"};
     // Coupling points this far apart mean the tower was placed, not driven: the next step sets
     // the trailer straight behind it. Game code sets `recouple` to ask for that placement.
     float hitch_snap = 1.0f;
+    static constexpr Range kHitchSnap{0.05, 100, "m"};
     bool recouple = false;
+
+    // Numbers that game code wrote out of range, back in range, each with an error line.
+    void clamp_to_ranges();
 
     // Written by the physics each step.
     std::array<WheelState, 4> wheels;  // front left, front right, rear left, rear right
@@ -80,6 +104,9 @@ class RigidBody : public Cloneable<RigidBody> {
     Vec3 angular_velocity;
     // Height of the chassis centre above the object's origin.
     float ride_height() const;
+    // The physics set the body back after its state stopped being finite; the driver reads and
+    // clears it (the kit sets a truck back on its route).
+    bool lost = false;
 
     void attach(Runtime& rt) override;
     void detach(Runtime& rt) override;
@@ -94,14 +121,16 @@ class BoxZone : public Cloneable<BoxZone> {
   public:
     static void describe(ClassBuilder<BoxZone>& b);
     Vec3 size{4, 4, 4};
+    static constexpr Range kSize{0, 100000, "m"};
     Vec3 center;  // offset from the object
+    static constexpr Range kCenter{-100000, 100000, "m"};
     bool contains(Vec3 p, Vec3 half_extent) const;
     void attach(Runtime& rt) override;
     void detach(Runtime& rt) override;
 
   private:
     friend class Physics;
-    uint32_t slot_ = 0;                 // place in the physics' list of zones
+    uint32_t slot_ = 0;  // place in the physics' list of zones
 };
 
 class Physics {
@@ -124,6 +153,8 @@ class Physics {
     static void report(Runtime& rt, Object& body, Object& zone,
                        int kind);  // 0 enter 1 stay 2 leave
     std::size_t body_count() const { return bodies_.size(); }
+    // The active body hitched behind `tower` (its trailer), or null.
+    const RigidBody* towed_by(const Object& tower) const;
     // Drops entries removed during a step.
     void compact();
     std::span<RigidBody* const> bodies() const { return bodies_; }
@@ -150,9 +181,15 @@ class Physics {
     bool inside_world(Vec3 p) const;
     // The first hit of a ray from `from` down to `to` against everything solid.
     std::optional<Vec3> ray(Vec3 from, Vec3 to) const;
+    // The same, passing through the bodies of `ignore` (a camera's own truck and trailer).
+    std::optional<Vec3> ray(Vec3 from, Vec3 to, std::span<const Object* const> ignore) const;
     std::span<const std::shared_ptr<const HeightField>> terrains() const;
     // Static colliders (terrains, walls and scenery) in the world now.
     std::size_t static_count() const;
+    // Times a body was set back since the physics began, because its state stopped being finite
+    // or because it fell off every terrain (each logged the first time for its body).
+    std::size_t non_finite_count() const { return non_finite_; }
+    std::size_t fell_off_count() const { return fell_off_; }
 
   private:
     struct Contact {
@@ -172,8 +209,8 @@ class Physics {
             Vec3 size, center;
         };
         std::vector<Box> boxes;  // each zone's as binned
-        std::size_t zones = 0;             // zones_.size() when built
-        uint64_t moves = 0;                // zone_moves_ when built
+        std::size_t zones = 0;   // zones_.size() when built
+        uint64_t moves = 0;      // zone_moves_ when built
         bool stale = true;
     };
     void zones_step(Runtime& rt);
@@ -193,9 +230,11 @@ class Physics {
     ZoneGrid grid_;
     std::vector<uint32_t> near_;
     uint64_t zone_moves_ = 0;
+    World& world();
     std::unique_ptr<World> world_;
     uint64_t world_version_ = 1, synced_version_ = 0;
     bool activity_changed_ = false, structure_changed_ = false;
+    std::size_t non_finite_ = 0, fell_off_ = 0;
 };
 
 }  // namespace slog

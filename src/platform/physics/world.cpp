@@ -7,6 +7,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 #include <utility>
@@ -20,7 +21,8 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kWallHeight = 60;
-constexpr float kNear = 60;  // a field is built once a body comes this close to it
+constexpr float kNear = 60;        // a field is built once a body comes this close to it
+constexpr float kFallDepth = 500;  // off every terrain and this far below them all: lost
 
 btVector3 bt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -34,6 +36,12 @@ Vec3 sl(const btVector3& v) {
 Quat sl(const btQuaternion& q) {
     return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()),
             static_cast<float>(q.w())};
+}
+bool finite(const btVector3& v) {
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 bool near(Vec3 a, Vec3 b) {
     return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f &&
@@ -142,6 +150,9 @@ struct Twin {
     Vec3 pos, vel;  // what the physics last wrote to the object and the component
     Quat rot;
     float ride = 0, rest = 0;
+    Vec3 sound_pos;  // where the body last was with a finite state, and its heading there
+    Quat sound_rot;
+    bool said_not_finite = false, said_fell_off = false;  // logged once each
 };
 
 }  // namespace
@@ -161,7 +172,7 @@ struct Physics::World {
 
     std::vector<Piece*> moving;  // the kinematic pieces, followed every step
     struct Rect {
-        float x0, z0, x1, z1;
+        float x0, z0, x1, z1, y;
     };
     std::vector<Rect> far;  // terrains left unbuilt: no body near them at the last sync
     // Every terrain the last sync met, and whether a body was near it then.
@@ -172,6 +183,7 @@ struct Physics::World {
         bool wanted;
     };
     std::vector<TerrainSeen> terrains_seen;
+    float floor = 0;  // the lowest ground of every terrain, built or not
     bool near_far(Vec3 p) const {
         for (const Rect& r : far)
             if (p.x > r.x0 - kNear && p.x < r.x1 + kNear && p.z > r.z0 - kNear &&
@@ -222,7 +234,10 @@ struct Physics::World {
     void place(Twin& t, float dt);
     void drive(Twin& t, float dt);
     void couple(Twin& t, float dt);
-    void take(Twin& t, float dt);
+    enum class Take { Moved, NotFinite, FellOff };
+    Take take(Twin& t, float dt);
+    void set_back(Twin& t, Vec3 at, float dt);
+    std::optional<Vec3> nearest_ground(Vec3 p) const;
 
     Twin* twin_of(RigidBody* b) {
         for (auto& t : twins)
@@ -327,10 +342,18 @@ struct Physics::World {
     }
 };
 
-Physics::Physics() : world_(std::make_unique<World>()) {}
+// The physics library's world comes with the first step or sync: a runtime that never steps (a
+// `check`, a scene listing) never pays for its pools.
+Physics::Physics() = default;
+
+Physics::World& Physics::world() {
+    if (!world_) world_ = std::make_unique<World>();
+    return *world_;
+}
 Physics::~Physics() = default;
 
 void Physics::forget(RigidBody* b) {
+    if (!world_) return;
     auto& tw = world_->twins;
     for (auto it = tw.begin(); it != tw.end(); ++it)
         if ((*it)->rb == b) {
@@ -341,28 +364,48 @@ void Physics::forget(RigidBody* b) {
 }
 
 std::span<const std::shared_ptr<const HeightField>> Physics::terrains() const {
+    if (!world_) return {};
     return world_->fields;
 }
 
 std::size_t Physics::static_count() const {
+    if (!world_) return 0;
     std::size_t n = world_->plane ? 1 : 0;
     for (auto& [k, p] : world_->pieces) n += p.bodies.size();
     return n;
 }
 
 std::optional<float> Physics::ground_height(float x, float z) const {
+    if (!world_) return 0.0f;  // nothing synced yet: the flat plane
     return world_->ground(x, z);
 }
 
 bool Physics::inside_world(Vec3 p) const {
-    if (world_->fields.empty() && world_->far.empty()) return true;
+    if (!world_ || (world_->fields.empty() && world_->far.empty())) return true;
     for (auto& f : world_->fields)
         if (f->contains(p.x, p.z)) return true;
     return false;
 }
 
 std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to) const {
-    btCollisionWorld::ClosestRayResultCallback cb(bt(from), bt(to));
+    return ray(from, to, {});
+}
+
+std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to, std::span<const Object* const> ignore) const {
+    if (!world_) return std::nullopt;
+    struct Past : btCollisionWorld::ClosestRayResultCallback {
+        std::vector<const btCollisionObject*> skip;
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (std::find(skip.begin(), skip.end(), o) != skip.end()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(bt(from), bt(to));
+    for (auto& t : world_->twins)
+        if (t->in_world &&
+            std::find(ignore.begin(), ignore.end(), &t->rb->object()) != ignore.end())
+            cb.skip.push_back(t->body.get());
     world_->dw.rayTest(bt(from), bt(to), cb);
     if (!cb.hasHit()) return std::nullopt;
     return sl(cb.m_hitPointWorld);
@@ -394,7 +437,7 @@ bool Physics::terrains_wanted_changed() const {
 void Physics::sync(Runtime& rt) {
     synced_version_ = world_version_;
     structure_changed_ = activity_changed_ = false;
-    World& w = *world_;
+    World& w = world();
     w.far.clear();
     w.terrains_seen.clear();
     for (auto& [k, p] : w.pieces) p.seen = false;
@@ -412,7 +455,7 @@ void Physics::sync(Runtime& rt) {
             bool wanted = wanted_near(bodies_, c, half);
             w.terrains_seen.push_back({&o, o.life(), c, half, wanted});
             if (!wanted) {
-                w.far.push_back({c.x - half.x, c.z - half.z, c.x + half.x, c.z + half.z});
+                w.far.push_back({c.x - half.x, c.z - half.z, c.x + half.x, c.z + half.z, c.y});
                 return;
             }
             auto f = terrain_of(rt, o);
@@ -435,6 +478,9 @@ void Physics::sync(Runtime& rt) {
     });
     bool ground_changed = fields != w.fields;
     w.fields = std::move(fields);
+    w.floor = std::numeric_limits<float>::max();
+    for (auto& f : w.fields) w.floor = std::min(w.floor, f->origin.y + f->min_height);
+    for (auto& r : w.far) w.floor = std::min(w.floor, r.y);
     for (Object* op : scenery) {
         Object& o = *op;
         const Value* vis = nullptr;
@@ -514,7 +560,12 @@ void Physics::sync(Runtime& rt) {
 
 namespace {
 
-constexpr float kTyreGrip = 1.1f;  // friction of a tyre on the road
+constexpr float kTyreGrip = 1.1f;  // friction of a stock tyre on the road
+
+// A body's own tyres; nonsense (NaN, below 0) grips like none at all.
+float tyre_grip(const RigidBody& b) {
+    return b.grip > 0 ? b.grip : 0.0f;
+}
 
 std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
     auto t = std::make_unique<Twin>();
@@ -564,8 +615,8 @@ std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
         wi.m_wheelsDampingRelaxation = 0.8f * std::sqrt(k);
         wi.m_maxSuspensionTravelCm = t->rest * 100 * 0.8f;
         wi.m_maxSuspensionForce = mass * kGravity * 4;
-        wi.m_frictionSlip = kTyreGrip;
-        wi.m_rollInfluence = 0.1f;
+        wi.m_frictionSlip = kTyreGrip * tyre_grip(b);
+        wi.m_rollInfluence = b.roll_influence > 0 ? std::min(b.roll_influence, 1.0f) : 0.0f;
     }
     return t;
 }
@@ -615,6 +666,10 @@ void Physics::World::place(Twin& t, float dt) {
     t.pos = o.position();
     t.rot = o.rotation();
     t.vel = b.velocity;
+    if (finite(t.pos) && std::isfinite(t.rot.x + t.rot.y + t.rot.z + t.rot.w)) {
+        t.sound_pos = t.pos;
+        t.sound_rot = t.rot;
+    }
 }
 
 // What the game asks of a body for this step: its drag, and a vehicle's engine, brakes,
@@ -644,7 +699,7 @@ void Physics::World::drive(Twin& t, float dt) {
             n.normalize();
             btVector3 g = dw.getGravity();
             btVector3 along = g - n * g.dot(n);
-            float limit = kTyreGrip * static_cast<float>(-g.dot(n));
+            float limit = kTyreGrip * tyre_grip(b) * static_cast<float>(-g.dot(n));
             if (along.length() <= limit) t.body->applyCentralForce(-along * std::max(b.mass, 1.0f));
         }
     }
@@ -662,7 +717,7 @@ void Physics::World::drive(Twin& t, float dt) {
                     break;
                 }
         }
-        wi.m_frictionSlip = kTyreGrip * grip;
+        wi.m_frictionSlip = kTyreGrip * tyre_grip(b) * grip;
     }
 }
 
@@ -725,10 +780,82 @@ void Physics::World::couple(Twin& t, float dt) {
     }
 }
 
-// The step's result back on the object and its component.
-void Physics::World::take(Twin& t, float dt) {
+// Where a body that fell off the world goes: the nearest point of the nearest terrain, a little
+// inside its edge, on its ground where the field is built.
+std::optional<Vec3> Physics::World::nearest_ground(Vec3 p) const {
+    std::optional<Vec3> best;
+    float best_d = 0;
+    auto consider = [&](float x0, float z0, float x1, float z1, float y) {
+        float mx = std::min(10.0f, (x1 - x0) * 0.25f), mz = std::min(10.0f, (z1 - z0) * 0.25f);
+        Vec3 at{std::clamp(p.x, x0 + mx, x1 - mx), y, std::clamp(p.z, z0 + mz, z1 - mz)};
+        float d = std::hypot(at.x - p.x, at.z - p.z);
+        if (!best || d < best_d) best = at, best_d = d;
+    };
+    for (auto& f : fields)
+        consider(f->origin.x, f->origin.z, f->origin.x + f->width(), f->origin.z + f->depth(),
+                 f->origin.y);
+    for (const Rect& r : far) consider(r.x0, r.z0, r.x1, r.z1, r.y);
+    if (best)
+        if (auto g = ground(best->x, best->z)) best->y = *g;
+    return best;
+}
+
+// Upright and at rest at `at`, facing the way it last faced while sound.
+void Physics::World::set_back(Twin& t, Vec3 at, float dt) {
     RigidBody& b = *t.rb;
     Object& o = b.object();
+    Vec3 fwd = t.sound_rot.rotate({0, 0, 1});
+    o.move_to(at);
+    o.set_rotation(Quat::yaw(std::atan2(fwd.x, fwd.z)));
+    b.velocity = {};
+    b.angular_velocity = {};
+    if (t.vehicle)
+        for (int k = 0; k < t.vehicle->getNumWheels(); ++k) {
+            btWheelInfo& wi = t.vehicle->getWheelInfo(k);
+            wi.m_rotation = wi.m_deltaRotation = 0;
+            wi.m_wheelsSuspensionForce = 0;
+        }
+    // Out of the world and back in: its contacts and broadphase bounds, computed from the bad
+    // state, go with it, and a body the world had set aside for its overflowing bounds is back.
+    dw.removeRigidBody(t.body.get());
+    t.body->forceActivationState(DISABLE_DEACTIVATION);
+    dw.addRigidBody(t.body.get());
+    place(t, dt);
+    t.body->setInterpolationWorldTransform(t.body->getWorldTransform());
+    t.body->setInterpolationLinearVelocity(t.body->getLinearVelocity());
+    t.body->setInterpolationAngularVelocity({0, 0, 0});
+}
+
+// The step's result back on the object and its component. A state that stopped being finite
+// never reaches the scene: the body goes back where it last was sound. One that fell off every
+// terrain goes back onto the nearest.
+Physics::World::Take Physics::World::take(Twin& t, float dt) {
+    RigidBody& b = *t.rb;
+    Object& o = b.object();
+    {
+        const btTransform& tr = t.body->getWorldTransform();
+        btQuaternion q = tr.getRotation();
+        if (!finite(tr.getOrigin()) || !finite(btVector3(q.x(), q.y(), q.z())) ||
+            !std::isfinite(q.w()) || !finite(t.body->getLinearVelocity()) ||
+            !finite(t.body->getAngularVelocity())) {
+            set_back(t, t.sound_pos, dt);
+            return Take::NotFinite;
+        }
+    }
+    {
+        btVector3 c = t.body->getWorldTransform().getOrigin();
+        Vec3 p = sl(c);
+        bool off = !fields.empty() || !far.empty();
+        for (auto& f : fields) off = off && !f->contains(p.x, p.z);
+        for (const Rect& r : far)
+            off = off && !(p.x >= r.x0 && p.x <= r.x1 && p.z >= r.z0 && p.z <= r.z1);
+        if (off && p.y < floor - kFallDepth) {
+            if (auto at = nearest_ground(p)) {
+                set_back(t, *at, dt);
+                return Take::FellOff;
+            }
+        }
+    }
     {
         // Through the ground somehow (a wild collision): back on top of it at once.
         btVector3 c = t.body->getWorldTransform().getOrigin();
@@ -753,7 +880,9 @@ void Physics::World::take(Twin& t, float dt) {
     t.vel = b.velocity;
     b.angular_velocity = sl(t.body->getAngularVelocity());
     b.up = rot.rotate({0, 1, 0});
-    if (!t.vehicle) return;
+    t.sound_pos = t.pos;
+    t.sound_rot = t.rot;
+    if (!t.vehicle) return Take::Moved;
     float rest =
         t.rest - std::min(kGravity / (4 * std::max(b.stiffness, 1.0f)), b.suspension * 0.6f);
     for (int k = 0; k < 4 && k < t.vehicle->getNumWheels(); ++k) {
@@ -766,10 +895,11 @@ void Physics::World::take(Twin& t, float dt) {
         ws.spin = static_cast<float>(wi.m_rotation);
         ws.contact = sl(wi.m_raycastInfo.m_contactPointWS);
     }
+    return Take::Moved;
 }
 
 void Physics::step(Runtime& rt, float dt) {
-    World& w = *world_;
+    World& w = world();
     if (!w.far.empty())
         for (RigidBody* b : bodies_)
             if (b && !b->is_kinematic && b->object().active() && w.near_far(b->object().position()))
@@ -796,6 +926,7 @@ void Physics::step(Runtime& rt, float dt) {
             t = nullptr;
         }
         if (!t) {
+            b->clamp_to_ranges();  // what game code set out of range goes no further
             w.twins.push_back(make_twin(w.dw, *b));
             t = w.twins.back().get();
         }
@@ -831,7 +962,19 @@ void Physics::step(Runtime& rt, float dt) {
         if (!b) continue;
         Twin* t = w.twin_of(b);
         if (!t || !t->in_world || t->kinematic) continue;
-        w.take(*t, dt);
+        auto took = w.take(*t, dt);
+        if (took == World::Take::Moved) continue;
+        // The body is back on sound ground; its driver may set it back its own way.
+        b->lost = true;
+        bool not_finite = took == World::Take::NotFinite;
+        ++(not_finite ? non_finite_ : fell_off_);
+        if (std::exchange(not_finite ? t->said_not_finite : t->said_fell_off, true)) continue;
+        Vec3 p = b->object().position();
+        rt.log_error("physics: " + b->object().path() +
+                     (not_finite
+                          ? ": its motion stopped being finite; set back where it last was sound"
+                          : ": it fell off every terrain; set back on the nearest") +
+                     ", at " + fmt_num(p.x) + " " + fmt_num(p.y) + " " + fmt_num(p.z));
     }
     zones_step(rt);
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -18,20 +19,24 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly has no shared memory for WAL's index: a rollback journal, one commit per write.
+// SQLite never syncs: in a browser page a sync copies the whole file system to IndexedDB,
+// which the store's persist step does once per write (and under node the runner's writes
+// reach the system as they are made).
+constexpr const char* kPragmas = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF";
+#else
 // WAL needs one fsync per commit where a rollback journal needs several; FULL makes that fsync
 // happen before COMMIT returns. fullfsync only matters where plain fsync leaves the drive cache.
 constexpr const char* kPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA fullfsync=ON";
+#endif
 
 // Thrown while opening when the file itself is at fault, so it may be moved aside. Any other
 // failure (locked, read-only, I/O) must leave a possibly good file where it is.
 struct NotAStore {
     std::string why;
 };
-
-std::string quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
-}
 
 bool is_corruption(int rc) {
     int primary = rc & 0xff;
@@ -41,7 +46,7 @@ bool is_corruption(int rc) {
 [[noreturn]] void fail(sqlite3* db, int rc, const fs::path& path, std::string_view what) {
     std::string msg = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (is_corruption(rc)) throw NotAStore{msg};
-    throw StoreError("store " + quoted(path) + ": " + msg);
+    throw StoreError("store " + quoted_path(path) + ": " + msg);
 }
 
 struct Connection {
@@ -112,7 +117,7 @@ sqlite3* connect(const fs::path& path, StoreValues& values, const StoreOptions& 
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly falls back to reading; every save would then fail.
     if (sqlite3_db_readonly(c.db, "main") == 1)
-        throw StoreError("store " + quoted(path) + ": file is not writable");
+        throw StoreError("store " + quoted_path(path) + ": file is not writable");
 
     std::string check;
     query(c.db, path, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) { check = text(s, 0); });
@@ -157,13 +162,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     fs::path path = given == ":memory:" ? fs::path(".") / given : given;
     std::error_code ec;
     if (path.has_parent_path() && !fs::create_directories(path.parent_path(), ec) && ec)
-        throw StoreError("store " + quoted(path) + ": cannot create its folder: " + ec.message());
+        throw StoreError("store " + quoted_path(path) +
+                         ": cannot create its folder: " + ec.message());
     std::shared_ptr<StoreLock> lock = options.lock;
     if (!lock)
         lock = StoreLock::take(path);
     else if (lock->store().lexically_normal() != path.lexically_normal())
-        throw std::invalid_argument("store " + quoted(path) + ": opened with the lock of " +
-                                    quoted(lock->store()));
+        throw std::invalid_argument("store " + quoted_path(path) + ": opened with the lock of " +
+                                    quoted_path(lock->store()));
     bool existed = store_file_taken(path);
 
     StoreValues values;
@@ -174,8 +180,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& given,
     } catch (const NotAStore& bad) {
         // The logs belong to the old file: kept with it, and never replayed into the fresh one.
         fs::path dest = move_store_file(path, fs::path(path) += ".corrupt");
-        std::string moved = "store " + quoted(path) + " was not readable (" + bad.why +
-                            "); moved it to " + quoted(dest);
+        std::string moved = "store " + quoted_path(path) + " was not readable (" + bad.why +
+                            "); moved it to " + quoted_path(dest);
         values.clear();
         existed = false;
         try {
@@ -199,8 +205,14 @@ SqliteStore::SqliteStore(fs::path path, sqlite3* db, StoreValues values,
                          std::shared_ptr<StoreLock> lock)
     : path_(std::move(path)), db_(db), cache_(std::move(values)), lock_(std::move(lock)) {}
 
+void SqliteStore::set_persist(std::function<void()> persist) {
+    persist_ = std::move(persist);
+    // The copy to lasting storage is what makes a write durable; SQLite's syncs add nothing.
+    if (persist_) exec(db_, path_, "PRAGMA synchronous=OFF");
+}
+
 SqliteStore::~SqliteStore() {
-    for (sqlite3_stmt* s : {begin_, put_, end_, rollback_}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {begin_, put_, end_, rollback_, erase_}) sqlite3_finalize(s);
     sqlite3_close_v2(db_);
 }
 
@@ -211,11 +223,13 @@ void SqliteStore::prepare() {
         {&put_, "INSERT OR REPLACE INTO ints(key, value) VALUES(?1, ?2)"},
         {&end_, "COMMIT"},
         {&rollback_, "ROLLBACK"},
+        {&erase_, "DELETE FROM ints WHERE key = ?1"},
     };
     for (auto [stmt, sql] : stmts) {
         int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
         if (rc != SQLITE_OK)
-            throw StoreError("store " + quoted(path_) + ": " + sql + ": " + sqlite3_errmsg(db_));
+            throw StoreError("store " + quoted_path(path_) + ": " + sql + ": " +
+                             sqlite3_errmsg(db_));
     }
 }
 
@@ -240,30 +254,32 @@ void SqliteStore::set_group(std::span<const std::pair<std::string, int>> sets) {
 // The cache changes only after COMMIT returned, so it never shows a value the disk lacks.
 template <class Sets>
 void SqliteStore::commit(const Sets& sets) {
-    std::string error;
-    auto run = [&](sqlite3_stmt* s) {
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE && error.empty()) error = sqlite3_errmsg(db_);
-        sqlite3_reset(s);
-        return rc == SQLITE_DONE;
+    std::size_t n = std::size(sets);
+    auto what = [&] {
+        return n == 1 ? "write of \"" + std::string(std::begin(sets)->first) + "\""
+                      : "group write of " + std::to_string(n) + " keys";
     };
-    bool ok = run(begin_);
-    for (auto it = std::begin(sets); ok && it != std::end(sets); ++it) {
-        std::string_view key = it->first;
-        // A null pointer would bind NULL, not the empty key.
-        const char* bytes = key.data() ? key.data() : "";
-        sqlite3_bind_text(put_, 1, bytes, static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(put_, 2, it->second);
-        ok = run(put_);
-    }
-    ok = ok && run(end_);
-    if (!ok) {
-        // Some errors end the transaction themselves; the rest must not leave it open.
-        if (!sqlite3_get_autocommit(db_)) run(rollback_);
-        std::size_t n = std::size(sets);
-        std::string what = n == 1 ? "write of \"" + std::string(std::begin(sets)->first) + "\""
-                                  : "group write of " + std::to_string(n) + " keys";
-        throw StoreError("store " + quoted(path_) + ": " + what + " failed: " + error);
+    // What the keys held before, in case lasting storage refuses the write and it is undone.
+    std::vector<std::pair<std::string_view, std::optional<int>>> before;
+    if (persist_)
+        for (const auto& [key, value] : sets) {
+            auto it = cache_.find(key);
+            before.emplace_back(key, it == cache_.end() ? std::nullopt : std::optional(it->second));
+        }
+    std::string error;
+    if (!transact(sets, &error))
+        throw StoreError("store " + quoted_path(path_) + ": " + what() + " failed: " + error);
+    if (persist_) {
+        try {
+            persist_();
+        } catch (const std::exception& e) {
+            std::string undo_error;
+            std::string undone = transact(before, &undo_error)
+                                     ? ""
+                                     : "; undoing it in the file failed too: " + undo_error;
+            throw StoreError("store " + quoted_path(path_) + ": " + what() +
+                             " did not reach lasting storage: " + e.what() + undone);
+        }
     }
     for (const auto& [key, value] : sets) {
         if (auto it = cache_.find(key); it != cache_.end())
@@ -271,6 +287,32 @@ void SqliteStore::commit(const Sets& sets) {
         else
             cache_.emplace(key, value);
     }
+}
+
+// One transaction of `items` (key, value): an int value is set, an empty optional erases the key.
+template <class Items>
+bool SqliteStore::transact(const Items& items, std::string* error) {
+    auto run = [&](sqlite3_stmt* s) {
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE && error->empty()) *error = sqlite3_errmsg(db_);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    };
+    bool ok = run(begin_);
+    for (auto it = std::begin(items); ok && it != std::end(items); ++it) {
+        std::string_view key = it->first;
+        // A null pointer would bind NULL, not the empty key.
+        const char* bytes = key.data() ? key.data() : "";
+        std::optional<int> value = it->second;
+        sqlite3_stmt* st = value ? put_ : erase_;
+        sqlite3_bind_text(st, 1, bytes, static_cast<int>(key.size()), SQLITE_STATIC);
+        if (value) sqlite3_bind_int(st, 2, *value);
+        ok = run(st);
+    }
+    ok = ok && run(end_);
+    // Some errors end the transaction themselves; the rest must not leave it open.
+    if (!ok && !sqlite3_get_autocommit(db_)) run(rollback_);
+    return ok;
 }
 
 void SqliteStore::keep_only(std::span<const std::string_view> keep) {
@@ -310,7 +352,24 @@ void SqliteStore::keep_only(std::span<const std::string_view> keep) {
             sqlite3_step(rollback_);
             sqlite3_reset(rollback_);
         }
-        throw StoreError("store " + quoted(path_) + ": clearing the progress failed: " + error);
+        throw StoreError("store " + quoted_path(path_) +
+                         ": clearing the progress failed: " + error);
+    }
+    if (persist_) {
+        try {
+            persist_();
+        } catch (const std::exception& e) {
+            std::vector<std::pair<std::string_view, std::optional<int>>> back;
+            for (const auto& [key, value] : cache_)
+                if (!kept(key)) back.emplace_back(key, value);
+            std::string undo_error;
+            std::string undone = transact(back, &undo_error)
+                                     ? ""
+                                     : "; undoing it in the file failed too: " + undo_error;
+            throw StoreError("store " + quoted_path(path_) +
+                             ": clearing the progress did not reach lasting storage: " + e.what() +
+                             undone);
+        }
     }
     std::erase_if(cache_, [&](const auto& kv) { return !kept(kv.first); });
 }

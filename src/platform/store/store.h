@@ -91,12 +91,20 @@ class SqliteStore final : public Store {
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Where the file system holds files in memory and copies them to lasting storage only when
+    // asked (the browser's IndexedDB), `persist` is that copy: each write calls it after its
+    // commit and returns only once it returned. When it throws, the write is undone in the file
+    // and fails as any other failed write does; what lasting storage holds stays as it was.
+    void set_persist(std::function<void()> persist);
+
   private:
     SqliteStore(std::filesystem::path path, sqlite3* db, StoreValues values,
                 std::shared_ptr<StoreLock> lock);
     void prepare();
     template <class Sets>
     void commit(const Sets& sets);
+    template <class Items>
+    bool transact(const Items& items, std::string* error);
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
@@ -104,8 +112,10 @@ class SqliteStore final : public Store {
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* end_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* erase_ = nullptr;
     StoreValues cache_;
     std::shared_ptr<StoreLock> lock_;  // released after the connection is closed
+    std::function<void()> persist_;
 };
 
 }  // namespace slog

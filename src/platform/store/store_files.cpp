@@ -18,34 +18,39 @@ namespace {
 
 constexpr const char* kLogs[] = {"-wal", "-shm", "-journal"};
 
-std::string quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
-}
-
 fs::path with(fs::path p, const std::string& suffix) {
     return p += suffix;
 }
 
 [[noreturn]] void fail_errno(const fs::path& path, const std::string& what) {
-    throw StoreError("store " + quoted(path) + ": " + what + ": " +
+    throw StoreError("store " + quoted_path(path) + ": " + what + ": " +
                      std::generic_category().message(errno));
 }
 
 // False if `to` exists; never replaces it, even if it appears after the caller looked.
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
+#ifdef __EMSCRIPTEN__
+    // One thread, and no other game on this store (in a browser, the tab holding its Web Lock):
+    // nothing takes `to` between this look and the rename. There are no hard links here.
+    if (store_file_taken(to)) return false;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        fail_errno(from, "cannot rename to " + quoted_path(to));
+    return true;
+#else
 #ifdef __linux__
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail_errno(from, "cannot rename to " + quoted(to));
+    if (errno != EINVAL && errno != ENOSYS) fail_errno(from, "cannot rename to " + quoted_path(to));
 #endif
     // Where the flag is missing, a hard link refuses to replace too.
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        fail_errno(from, "cannot rename to " + quoted(to));
+        fail_errno(from, "cannot rename to " + quoted_path(to));
     }
     if (::unlink(from.c_str()) != 0) fail_errno(from, "cannot remove after linking");
     return true;
+#endif
 }
 
 bool is_sqlite_file(const fs::path& path) {
@@ -73,14 +78,15 @@ fs::path move_store_file(const fs::path& from, const fs::path& to) {
         for (const char* s : kLogs) {
             fs::path log = with(from, s);
             if (store_file_taken(log) && !rename_no_replace(log, with(dest, s)))
-                throw StoreError("store " + quoted(from) + ": cannot move " + quoted(log) + " to " +
-                                 quoted(with(dest, s)));
+                throw StoreError("store " + quoted_path(from) + ": cannot move " +
+                                 quoted_path(log) + " to " + quoted_path(with(dest, s)));
         }
         sync_folder(dest);
         if (dest.parent_path() != from.parent_path()) sync_folder(from);
         return dest;
     }
-    throw StoreError("store " + quoted(from) + ": no free name to move it to beside " + quoted(to));
+    throw StoreError("store " + quoted_path(from) + ": no free name to move it to beside " +
+                     quoted_path(to));
 }
 
 void sync_folder(const fs::path& path) {
@@ -117,13 +123,13 @@ void fold_store_log(const fs::path& path) {
     if (rc != SQLITE_OK) error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);  // the last connection's close also removes an empty log
     if (busy || primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        throw StoreBusy("store " + quoted(path) + " is in use by another program" +
+        throw StoreBusy("store " + quoted_path(path) + " is in use by another program" +
                         (error.empty() ? "" : ": " + error));
     // Not readable: moved as it is, with its logs, for the open at its new place to judge.
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
         primary == SQLITE_READONLY)
         return;
-    if (rc != SQLITE_OK) throw StoreError("store " + quoted(path) + ": " + error);
+    if (rc != SQLITE_OK) throw StoreError("store " + quoted_path(path) + ": " + error);
 }
 
 }  // namespace slog

@@ -5,7 +5,14 @@
 
 #include <filesystem>
 
+#include <string>
+
 namespace slog {
+
+// A file's name in double quotes, as messages about store files write it.
+inline std::string quoted_path(const std::filesystem::path& p) {
+    return "\"" + p.string() + "\"";
+}
 
 // Whether anything (a file, a folder, a dangling link) has that name.
 bool store_file_taken(const std::filesystem::path& p);

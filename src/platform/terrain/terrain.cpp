@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -14,15 +15,28 @@ namespace {
 
 constexpr float kRoadWidth = 7;
 
+// A whole number as the hash takes it: wrapped to 32 bits. Converting a float past the range of
+// an integer is undefined, so the wrap is done in floating point there.
+uint32_t wrap32(float whole) {
+    if (std::abs(whole) < 2147483648.0f) return static_cast<uint32_t>(static_cast<int32_t>(whole));
+    if (!std::isfinite(whole)) return 0;
+    double w = std::fmod(static_cast<double>(whole), 4294967296.0);  // exact: `whole` is whole
+    return static_cast<uint32_t>(w < 0 ? w + 4294967296.0 : w);
+}
+
+// A number of the visual data as a float: past the float's range, the largest float.
+float to_float(double d) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(d > kMax ? kMax : d < -kMax ? -kMax : d);
+}
+
 // Smooth value noise in 0..1 on a lattice of `cell` metres.
 float value_noise(float x, float z, float cell, uint32_t seed) {
     float fx = x / cell, fz = z / cell;
     float ix = std::floor(fx), iz = std::floor(fz);
     float tx = fx - ix, tz = fz - iz;
     auto at = [&](float a, float b) {
-        auto ia = static_cast<uint32_t>(static_cast<int32_t>(a));
-        auto ib = static_cast<uint32_t>(static_cast<int32_t>(b));
-        return hash01(ia * 374761393U + ib * 668265263U + seed * 2246822519U);
+        return hash01(wrap32(a) * 374761393U + wrap32(b) * 668265263U + seed * 2246822519U);
     };
     tx = tx * tx * (3 - 2 * tx);
     tz = tz * tz * (3 - 2 * tz);
@@ -40,7 +54,7 @@ float segment_distance(float px, float pz, float ax, float az, float bx, float b
 
 float number(const Value& v, std::string_view key, float fallback) {
     const Value* f = v.find(key);
-    return f && f->is_number() ? static_cast<float>(f->as_number()) : fallback;
+    return f && f->is_number() ? to_float(f->as_number()) : fallback;
 }
 
 // One polyline of [x, z] points, or a list of such polylines.
@@ -50,7 +64,7 @@ void read_lines(const Value* list, std::vector<std::vector<std::pair<float, floa
         if (!e.is_array() || e.as_array().size() < 2) return false;
         auto& a = e.as_array();
         if (!a[0].is_number() || !a[1].is_number()) return false;
-        out = {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number())};
+        out = {to_float(a[0].as_number()), to_float(a[1].as_number())};
         return true;
     };
     auto& arr = list->as_array();
@@ -79,8 +93,8 @@ std::vector<Disc> read_discs(const Value* list) {
         if (!e.is_array() || e.as_array().size() != 3) continue;
         auto& a = e.as_array();
         if (!a[0].is_number() || !a[1].is_number() || !a[2].is_number()) continue;
-        out.push_back({static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
-                       static_cast<float>(a[2].as_number())});
+        out.push_back(
+            {to_float(a[0].as_number()), to_float(a[1].as_number()), to_float(a[2].as_number())});
     }
     return out;
 }
@@ -92,12 +106,32 @@ const Value* terrain_visual(const Object& o) {
     return s && s->is_string() && s->as_string() == "terrain" ? vis : nullptr;
 }
 
+// Grid coordinate `v` held within 0..n - 1; NaN gives 0.
+float on_grid(float v, int n) {
+    float hi = static_cast<float>(n - 1);
+    return v >= 0 ? (v <= hi ? v : hi) : 0.0f;
+}
+
+// Samples along one side of `size` metres with samples `cell` apart, before any conversion to
+// an integer: at least 2; past kMaxTerrainSide only for `check` to report.
+double samples_along(float size, float cell) {
+    double n = std::floor(static_cast<double>(size / cell)) + 1;
+    return n >= 2 ? n : 2;  // NaN too
+}
+
+// Tests per sample of a terrain's roads and patches.
+double work_items(const std::vector<std::vector<std::pair<float, float>>>& roads,
+                  std::size_t discs) {
+    double n = static_cast<double>(discs);
+    for (auto& line : roads) n += line.size() > 1 ? static_cast<double>(line.size() - 1) : 1.0;
+    return n;
+}
+
 }  // namespace
 
 float HeightField::height_at(float x, float z) const {
     if (nx < 2 || nz < 2) return origin.y;
-    float fx = std::clamp((x - origin.x) / cell, 0.0f, static_cast<float>(nx - 1));
-    float fz = std::clamp((z - origin.z) / cell, 0.0f, static_cast<float>(nz - 1));
+    float fx = on_grid((x - origin.x) / cell, nx), fz = on_grid((z - origin.z) / cell, nz);
     int i = std::min(static_cast<int>(fx), nx - 2), k = std::min(static_cast<int>(fz), nz - 2);
     float tx = fx - i, tz = fz - k;
     float h;
@@ -113,8 +147,7 @@ float HeightField::height_at(float x, float z) const {
 
 Vec3 HeightField::normal_at(float x, float z) const {
     if (nx < 2 || nz < 2) return {0, 1, 0};
-    float fx = std::clamp((x - origin.x) / cell, 0.0f, static_cast<float>(nx - 1));
-    float fz = std::clamp((z - origin.z) / cell, 0.0f, static_cast<float>(nz - 1));
+    float fx = on_grid((x - origin.x) / cell, nx), fz = on_grid((z - origin.z) / cell, nz);
     int i = std::min(static_cast<int>(fx), nx - 2), k = std::min(static_cast<int>(fz), nz - 2);
     float dx, dz;  // slopes along x and z of the triangle
     if ((fx - i) + (fz - k) <= 1) {
@@ -130,31 +163,48 @@ Vec3 HeightField::normal_at(float x, float z) const {
 
 Surface HeightField::surface_at(float x, float z) const {
     if (nx < 1 || nz < 1 || surface.empty()) return Surface::Grass;
-    int i = std::clamp(static_cast<int>(std::lround((x - origin.x) / cell)), 0, nx - 1);
-    int k = std::clamp(static_cast<int>(std::lround((z - origin.z) / cell)), 0, nz - 1);
+    auto i = static_cast<int>(std::lround(on_grid((x - origin.x) / cell, nx)));
+    auto k = static_cast<int>(std::lround(on_grid((z - origin.z) / cell, nz)));
     return surface[static_cast<std::size_t>(k) * nx + i];
 }
 
 HeightField build_height_field(Vec3 p, const Value& vis) {
     HeightField t;
     Vec3 size = visual_size(&vis);
-    float cell = std::max(1.0f, number(vis, "cell", 8));
+    auto cell = static_cast<float>(kTerrainCell.nearest(number(vis, "cell", 8)));
     float height = number(vis, "height", 0);
-    int seed = static_cast<int>(number(vis, "seed", 0));
+    uint32_t seed = wrap32(std::trunc(number(vis, "seed", 0)));
     // A field tilted as a whole: rise per metre along x and z from its centre.
     float tilt_x = 0, tilt_z = 0;
     if (const Value* tl = vis.find("tilt"); tl && tl->is_array() && tl->as_array().size() == 2 &&
                                             tl->as_array()[0].is_number() &&
                                             tl->as_array()[1].is_number()) {
-        tilt_x = static_cast<float>(tl->as_array()[0].as_number());
-        tilt_z = static_cast<float>(tl->as_array()[1].as_number());
+        tilt_x = to_float(tl->as_array()[0].as_number());
+        tilt_z = to_float(tl->as_array()[1].as_number());
     }
     read_lines(vis.find("roads"), t.roads);
     t.mud = read_discs(vis.find("mud"));
     t.water = read_discs(vis.find("water"));
     t.cell = cell;
-    t.nx = std::clamp(static_cast<int>(size.x / cell) + 1, 2, 4097);
-    t.nz = std::clamp(static_cast<int>(size.z / cell) + 1, 2, 4097);
+    // Within the work bounds whatever the data says (`check` refuses a scene past them): fewer
+    // samples along z, then roads and patches dropped from the end.
+    double nx = std::min(samples_along(size.x, cell), kMaxTerrainSide);
+    double nz = std::min(samples_along(size.z, cell), kMaxTerrainSide);
+    nz = std::min(nz, std::max(2.0, std::floor(kMaxTerrainSamples / nx)));
+    t.nx = static_cast<int>(nx);
+    t.nz = static_cast<int>(nz);
+    double budget = std::floor(kMaxTerrainWork / (nx * nz));
+    if (work_items(t.roads, t.mud.size() + t.water.size()) > budget) {
+        auto keep = static_cast<std::size_t>(budget);
+        auto trim = [&](auto& list, auto cost) {
+            std::size_t n = 0;
+            while (n < list.size() && cost(list[n]) <= keep) keep -= cost(list[n++]);
+            list.resize(n);
+        };
+        trim(t.roads, [](auto& line) { return std::max<std::size_t>(line.size(), 2) - 1; });
+        trim(t.mud, [](auto&) { return std::size_t{1}; });
+        trim(t.water, [](auto&) { return std::size_t{1}; });
+    }
     t.origin = {p.x - (t.nx - 1) * cell * 0.5f, p.y, p.z - (t.nz - 1) * cell * 0.5f};
     t.heights.resize(static_cast<std::size_t>(t.nx) * t.nz);
     t.surface.resize(t.heights.size());
@@ -199,10 +249,11 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             // The rim at the edge rises into a bank: the world's natural barrier.
             float bank = t.roads.empty() ? 0 : 8 * (1 - smoothstep(0, 20, edge));
             flat *= smoothstep(0, 36, edge);
-            float n = 0.65f * value_noise(x, z, 46, static_cast<uint32_t>(seed)) +
-                      0.35f * value_noise(x, z, 17, static_cast<uint32_t>(seed) + 101);
+            float n =
+                0.65f * value_noise(x, z, 46, seed) + 0.35f * value_noise(x, z, 17, seed + 101);
             float h = height * (0.1f + 0.9f * n) * flat - sink + bank + tilt_x * (x - p.x) +
                       tilt_z * (z - p.z);
+            if (!std::isfinite(h)) h = 0;  // numbers past their ranges, built all the same
             if (surf == Surface::Grass && road < kRoadWidth * 0.5f + 1) surf = Surface::Road;
             if (surf == Surface::Grass && (h > height * 1.15f || bank > 2)) surf = Surface::Rock;
             std::size_t idx = static_cast<std::size_t>(k) * t.nx + i;
@@ -218,7 +269,8 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
         lo = hi = 0;
         auto& a = given->as_array();
         for (std::size_t i = 0; i < a.size(); ++i) {
-            t.heights[i] = a[i].is_number() ? static_cast<float>(a[i].as_number()) : 0.0f;
+            float h = a[i].is_number() ? to_float(a[i].as_number()) : 0.0f;
+            t.heights[i] = std::isfinite(h) ? h : 0.0f;
             t.surface[i] = Surface::Grass;
             lo = std::min(lo, t.heights[i]);
             hi = std::max(hi, t.heights[i]);
@@ -271,12 +323,100 @@ Vec3 visual_size(const Value* vis) {
     auto& a = f->as_array();
     for (auto& e : a)
         if (!e.is_number()) return {1, 1, 1};
-    return {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
-            static_cast<float>(a[2].as_number())};
+    return {to_float(a[0].as_number()), to_float(a[1].as_number()), to_float(a[2].as_number())};
 }
 
 bool is_terrain(const Object& o) {
     return terrain_visual(o) != nullptr;
+}
+
+std::vector<std::string> check_terrain(const Value& vis) {
+    std::vector<std::string> out;
+    auto number = [&](const char* key, const Range& r) -> std::optional<double> {
+        const Value* v = vis.find(key);
+        if (!v || !v->is_number()) return std::nullopt;
+        if (!r.holds(v->as_number())) {
+            out.push_back(std::string("visual: \"") + key + "\" " + r.refuse(v->as_number()));
+            return std::nullopt;
+        }
+        return v->as_number();
+    };
+    // Each entry of a list of points or discs: [x, z] or [x, z, radius].
+    auto points = [&](const char* key) {
+        const Value* list = vis.find(key);
+        if (!list || !list->is_array()) return;
+        bool disc = std::string_view(key) != "roads";
+        std::size_t i = 0;
+        auto one = [&](const Value& e) {
+            if (!e.is_array()) return;
+            auto& a = e.as_array();
+            const char* what[] = {"x", "z", "radius"};
+            for (std::size_t j = 0; j < a.size() && j < 3; ++j) {
+                const Range& r = j == 2 ? kTerrainRadius : kTerrainPoint;
+                if (a[j].is_number() && !r.holds(a[j].as_number())) {
+                    out.push_back(std::string("visual: \"") + key + "\" [" + std::to_string(i) +
+                                  "] " + what[j] + " " + r.refuse(a[j].as_number()));
+                    return;
+                }
+            }
+        };
+        for (auto& e : list->as_array()) {
+            // Roads may be one line of points or a list of lines.
+            if (!disc && e.is_array() && !e.as_array().empty() && e.as_array()[0].is_array())
+                for (auto& pt : e.as_array()) one(pt);
+            else
+                one(e);
+            ++i;
+        }
+    };
+    std::optional<double> sx, sz;
+    if (const Value* f = vis.find("size"); f && f->is_array() && f->as_array().size() == 3) {
+        auto side = [&](const Value& e, const char* axis) -> std::optional<double> {
+            if (!e.is_number()) return std::nullopt;
+            if (kTerrainSize.holds(e.as_number())) return e.as_number();
+            out.push_back(std::string("visual: \"size\" ") + axis + " " +
+                          kTerrainSize.refuse(e.as_number()));
+            return std::nullopt;
+        };
+        sx = side(f->as_array()[0], "x");
+        if (sx || !f->as_array()[0].is_number()) sz = side(f->as_array()[2], "z");
+    }
+    auto cell = number("cell", kTerrainCell);
+    number("height", kTerrainHeight);
+    number("seed", kTerrainSeed);
+    if (const Value* tl = vis.find("tilt"); tl && tl->is_array())
+        for (auto& e : tl->as_array())
+            if (e.is_number() && !kTerrainTilt.holds(e.as_number())) {
+                out.push_back("visual: \"tilt\" " + kTerrainTilt.refuse(e.as_number()));
+                break;
+            }
+    points("roads");
+    points("mud");
+    points("water");
+    if (!sx || !sz || (vis.find("cell") && !cell)) return out;
+    auto c = static_cast<float>(cell.value_or(8));
+    double nx = samples_along(static_cast<float>(*sx), c);
+    double nz = samples_along(static_cast<float>(*sz), c);
+    auto count = [](double n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", n);
+        return std::string(buf);
+    };
+    if (nx > kMaxTerrainSide || nz > kMaxTerrainSide || nx * nz > kMaxTerrainSamples) {
+        out.push_back("visual: a terrain of " + count(nx) + " x " + count(nz) + " samples (" +
+                      count(nx * nz) + ") is past the bound of " + count(kMaxTerrainSide) +
+                      " along a side and " + count(kMaxTerrainSamples) + " in all");
+        return out;
+    }
+    std::vector<std::vector<std::pair<float, float>>> roads;
+    read_lines(vis.find("roads"), roads);
+    double items = work_items(
+        roads, read_discs(vis.find("mud")).size() + read_discs(vis.find("water")).size());
+    if (nx * nz * items > kMaxTerrainWork)
+        out.push_back("visual: " + count(nx * nz) + " samples x " + count(items) +
+                      " road segments and discs is " + count(nx * nz * items) +
+                      ", past the bound of " + count(kMaxTerrainWork));
+    return out;
 }
 
 std::shared_ptr<const HeightField> terrain_of(Runtime& rt, const Object& o) {
@@ -284,7 +424,12 @@ std::shared_ptr<const HeightField> terrain_of(Runtime& rt, const Object& o) {
     if (!vis) return nullptr;
     Vec3 p = o.position();
     auto& slot = rt.global<TerrainCache>().fields[key_of(p, *vis)];
-    if (!slot) slot = std::make_shared<const HeightField>(build_height_field(p, *vis));
+    if (!slot) {
+        // Loaded scenes are checked; a terrain that game code or a test built is clamped.
+        for (auto& problem : check_terrain(*vis))
+            rt.log_error("terrain '" + o.path() + "': " + problem + "; built within range");
+        slot = std::make_shared<const HeightField>(build_height_field(p, *vis));
+    }
     return slot;
 }
 

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/range.h"
 
 namespace slog {
 
@@ -49,9 +51,29 @@ struct HeightField {
     Surface surface_at(float x, float z) const;
 };
 
+// What a terrain may ask of the builder, in counts: the build is one pass over every sample, and
+// for each sample one test per road segment (a road of one point is one) and per mud or water
+// disc. The largest field within both bounds builds in a fraction of a second (bench_terrain).
+inline constexpr double kMaxTerrainSide = 4097;        // samples along x or along z
+inline constexpr double kMaxTerrainSamples = 1 << 20;  // samples per terrain
+inline constexpr double kMaxTerrainWork = 1 << 23;     // samples x (segments + discs)
+// The numbers of a terrain's visual data.
+inline constexpr Range kTerrainSize{1, 100000, "m"};           // "size" along x and z
+inline constexpr Range kTerrainCell{1, 64, "m"};               // "cell": between samples
+inline constexpr Range kTerrainHeight{-1000, 1000, "m"};       // "height" of the hills
+inline constexpr Range kTerrainSeed{0, 2147483647, "", true};  // "seed" of the hills' noise
+inline constexpr Range kTerrainTilt{-1, 1, "m/m"};             // "tilt": rise per metre
+inline constexpr Range kTerrainPoint{-100000, 100000, "m"};    // road points, disc centres
+inline constexpr Range kTerrainRadius{0, 10000, "m"};          // mud and water discs
+
+// What is wrong with a terrain's visual data: numbers out of their ranges, a field past the work
+// bounds. Empty when the builder takes the data as it stands.
+std::vector<std::string> check_terrain(const Value& visual);
+
 // Builds the field of a terrain object at `position` from its `visual` data ("shape":
 // "terrain", "size", "cell", "height", "seed", "roads", "mud", "water", "tilt"). Malformed entries
-// are skipped; the same data always gives the same field.
+// are skipped and numbers out of range clamped (`check_terrain` says which); the same data always
+// gives the same field, within the work bounds.
 HeightField build_height_field(Vec3 position, const Value& visual);
 
 // The fields of a runtime's terrain objects, built once per placement and shared by everyone

@@ -1,0 +1,31 @@
+#pragma once
+// The range of a physical value, declared once beside its field with its unit. The scene loader
+// and `check` refuse a scene value outside it (a scene error naming the field, the value and
+// the range); game code that sets the value at run time gets the nearest value in range and one
+// error line.
+#include <string>
+#include <string_view>
+
+namespace slog {
+
+class Component;
+
+struct Range {
+    double lo, hi;
+    std::string_view unit;  // "kg", "m", "1/s"; empty for a plain number
+    bool whole = false;     // whole numbers only
+
+    bool holds(double v) const;
+    // The nearest value in range; NaN gives `lo`.
+    double nearest(double v) const { return v >= lo ? (v <= hi ? v : hi) : lo; }
+    // "from 100 to 100000 kg"
+    std::string text() const;
+    // "1e+20 kg is out of range: from 100 to 100000 kg"
+    std::string refuse(double v) const;
+};
+
+// A value game code set on component `c`: itself when in range, else the nearest value in range,
+// with one error line naming the object and `field` ("RigidBody.drag").
+float in_range(const Range& r, float v, const Component& c, std::string_view field);
+
+}  // namespace slog

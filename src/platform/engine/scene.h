@@ -24,6 +24,7 @@ class Scene {
     Object* find(std::string_view path) const;
     Object* find_template(std::string_view path) const;
     std::span<Object* const> roots() const { return roots_; }
+    std::span<Object* const> template_roots() const { return template_roots_; }
     const std::vector<ObjectPtr>& objects() const { return objects_; }
     const std::vector<ObjectPtr>& templates() const { return templates_; }
 

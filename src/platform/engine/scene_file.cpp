@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/engine/components.h"
+#include "platform/engine/json.h"
 #include "platform/engine/runtime.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
@@ -101,16 +103,50 @@ struct PendingFields {
     std::string at;
 };
 
+// Paths resolved as Scene::find does (the first child of a name, step by step), each step a
+// look-up in an index of the scene's siblings instead of a walk along them.
 class SceneBinder : public Binder {
   public:
-    explicit SceneBinder(Scene& s) : s_(s) {}
+    explicit SceneBinder(Scene& s) {
+        add(nullptr, s.roots(), objects_);
+        add(nullptr, s.template_roots(), templates_);
+        for (auto& o : s.objects()) add(o.get(), o->children(), objects_);
+        for (auto& o : s.templates()) add(o.get(), o->children(), templates_);
+    }
     Object* find(std::string_view path) override {
-        if (!path.empty() && path[0] == '@') return s_.find_template(path.substr(1));
-        return s_.find(path);
+        bool templ = !path.empty() && path[0] == '@';
+        if (templ) path.remove_prefix(1);
+        const Index& index = templ ? templates_ : objects_;
+        const Object* parent = nullptr;
+        while (!path.empty()) {
+            auto slash = path.find('/');
+            auto it = index.find({parent, path.substr(0, slash)});
+            if (it == index.end()) return nullptr;
+            if (slash == std::string_view::npos) return it->second;
+            path.remove_prefix(slash + 1);
+            parent = it->second;
+        }
+        return nullptr;
     }
 
   private:
-    Scene& s_;
+    struct Key {
+        const Object* parent;
+        std::string_view name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::string_view>()(k.name) ^
+                   (std::hash<const void*>()(k.parent) * 0x9e3779b97f4a7c15ULL);
+        }
+    };
+    using Index = std::unordered_map<Key, Object*, KeyHash>;
+    static void add(const Object* parent, std::span<Object* const> children, Index& index) {
+        for (Object* c : children)
+            if (!c->destroyed()) index.emplace(Key{parent, c->name()}, c);  // the first counts
+    }
+    Index objects_, templates_;
 };
 
 const std::set<std::string, std::less<>> kObjectKeys = {
@@ -417,6 +453,11 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
 }  // namespace
 
 Value parse_json(const std::string& text, const std::string& where) {
+    if (Value v; parse_plain_json(text, v)) return v;
+    return parse_json_in_full(text, where);
+}
+
+Value parse_json_in_full(const std::string& text, const std::string& where) {
     ValueBuilder b;
     bool ok = false;
     try {

@@ -1,5 +1,7 @@
 #pragma once
 // A parsed scene-file value. Keeps the JSON library out of every header but the loader's.
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,5 +52,28 @@ class Value {
                  std::shared_ptr<Object>>
         v_;
 };
+
+// The same document: the same kinds, members and items, numbers bit for bit (0 and -0
+// differ).
+inline bool identical(const Value& a, const Value& b) {
+    if (a.is_null() || a.is_bool() || a.is_number() || a.is_string()) {
+        if (a.is_null()) return b.is_null();
+        if (a.is_bool()) return b.is_bool() && a.as_bool() == b.as_bool();
+        if (a.is_string()) return b.is_string() && a.as_string() == b.as_string();
+        return b.is_number() &&
+               std::bit_cast<uint64_t>(a.as_number()) == std::bit_cast<uint64_t>(b.as_number());
+    }
+    if (a.is_array()) {
+        if (!b.is_array() || a.as_array().size() != b.as_array().size()) return false;
+        for (std::size_t i = 0; i < a.as_array().size(); ++i)
+            if (!identical(a.as_array()[i], b.as_array()[i])) return false;
+        return true;
+    }
+    if (!b.is_object() || a.as_object().size() != b.as_object().size()) return false;
+    for (auto ia = a.as_object().begin(), ib = b.as_object().begin(); ia != a.as_object().end();
+         ++ia, ++ib)
+        if (ia->first != ib->first || !identical(ia->second, ib->second)) return false;
+    return true;
+}
 
 }  // namespace slog

@@ -155,10 +155,20 @@ struct Twin {
     bool said_not_finite = false, said_fell_off = false;  // logged once each
 };
 
+// The library's pools for contact manifolds and collision algorithms: its default of 4,096 each
+// is 4 MB, filled in when the world is made; a level keeps a few dozen pairs in touch, and past
+// the pools the library takes memory from the heap as it goes.
+btDefaultCollisionConstructionInfo bullet_pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+}
+
 }  // namespace
 
 struct Physics::World {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{bullet_pool_sizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

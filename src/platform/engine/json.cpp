@@ -140,11 +140,11 @@ class PlainParser {
             case '{': {
                 if (depth >= kMaxJsonDepth) return false;
                 ++p_;
-                Value::Object members;
+                std::vector<ValueMembers::value_type> members;
                 skip();
                 if (p_ != end_ && *p_ == '}') {
                     ++p_;
-                    out = Value(std::move(members));
+                    out = Value(ValueMembers());
                     return true;
                 }
                 for (;;) {
@@ -156,9 +156,8 @@ class PlainParser {
                     if (p_ == end_ || *p_ != ':') return false;
                     ++p_;
                     skip();
-                    Value v;
-                    if (!value(v, depth + 1)) return false;
-                    members.insert_or_assign(std::move(key), std::move(v));  // the last one counts
+                    members.emplace_back(std::move(key), Value());
+                    if (!value(members.back().second, depth + 1)) return false;
                     skip();
                     if (p_ == end_) return false;
                     if (*p_ == ',') {
@@ -167,7 +166,7 @@ class PlainParser {
                     }
                     if (*p_ != '}') return false;
                     ++p_;
-                    out = Value(std::move(members));
+                    out = Value(ValueMembers::read(std::move(members)));  // the last one counts
                     return true;
                 }
             }

@@ -57,14 +57,14 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     struct Frame {
         bool object;
         Value::Array array;
-        Value::Object members;
+        std::vector<ValueMembers::value_type> members;
         std::string key;
     };
     bool put(Value v) {
         if (stack_.empty()) {
             root = std::move(v);
         } else if (Frame& f = stack_.back(); f.object) {
-            f.members.insert_or_assign(std::move(f.key), std::move(v));  // the last one counts
+            f.members.emplace_back(std::move(f.key), std::move(v));
         } else {
             f.array.push_back(std::move(v));
         }
@@ -81,7 +81,9 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     bool close() {
         Frame f = std::move(stack_.back());
         stack_.pop_back();
-        return f.object ? put(Value(std::move(f.members))) : put(Value(std::move(f.array)));
+        // Of two equal keys the last one counts.
+        return f.object ? put(Value(ValueMembers::read(std::move(f.members))))
+                        : put(Value(std::move(f.array)));
     }
     std::vector<Frame> stack_;
 };

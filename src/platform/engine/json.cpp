@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/engine/numbers.h"
 #include "platform/engine/scene_file.h"
@@ -140,7 +142,10 @@ class PlainParser {
             case '{': {
                 if (depth >= kMaxJsonDepth) return false;
                 ++p_;
-                std::vector<ValueMembers::value_type> members;
+                // Read into this depth's scratch list, kept from object to object, then moved
+                // into a list of the exact size: no list grows member by member.
+                auto& members = members_[depth];
+                members.clear();
                 skip();
                 if (p_ != end_ && *p_ == '}') {
                     ++p_;
@@ -166,18 +171,20 @@ class PlainParser {
                     }
                     if (*p_ != '}') return false;
                     ++p_;
-                    out = Value(ValueMembers::read(std::move(members)));  // the last one counts
+                    // Of two equal keys the last one counts.
+                    out = Value(ValueMembers::read(members));
                     return true;
                 }
             }
             case '[': {
                 if (depth >= kMaxJsonDepth) return false;
                 ++p_;
-                Value::Array items;
+                auto& items = items_[depth];
+                items.clear();
                 skip();
                 if (p_ != end_ && *p_ == ']') {
                     ++p_;
-                    out = Value(std::move(items));
+                    out = Value(Value::Array());
                     return true;
                 }
                 for (;;) {
@@ -192,7 +199,8 @@ class PlainParser {
                     }
                     if (*p_ != ']') return false;
                     ++p_;
-                    out = Value(std::move(items));
+                    out = Value(Value::Array(std::make_move_iterator(items.begin()),
+                                             std::make_move_iterator(items.end())));
                     return true;
                 }
             }
@@ -218,6 +226,8 @@ class PlainParser {
 
     const char* p_;
     const char* end_;
+    std::vector<ValueMembers::value_type> members_[kMaxJsonDepth];
+    Value::Array items_[kMaxJsonDepth];
 };
 
 }  // namespace

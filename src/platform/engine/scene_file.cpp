@@ -82,7 +82,7 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
         Frame f = std::move(stack_.back());
         stack_.pop_back();
         // Of two equal keys the last one counts.
-        return f.object ? put(Value(ValueMembers::read(std::move(f.members))))
+        return f.object ? put(Value(ValueMembers::read(f.members)))
                         : put(Value(std::move(f.array)));
     }
     std::vector<Frame> stack_;

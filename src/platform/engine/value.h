@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,10 +65,32 @@ class ValueMembers {
     ValueMembers() = default;
     // As a std::map from a list: of equal keys the first counts.
     ValueMembers(std::initializer_list<value_type> items) : items_(items) { settle(false); }
-    // Members in the order they were read: of equal keys the last counts, as in JSON.
-    static ValueMembers read(std::vector<value_type> items) {
+    // Members in the order they were read, taken from `items`: of equal keys the last counts,
+    // as in JSON.
+    static ValueMembers read(std::vector<value_type>& items) {
         ValueMembers m;
-        m.items_ = std::move(items);
+        if (items.size() <= 32) {
+            // A scene's objects have a handful of members: their order found by insertion, in
+            // order of arrival among equals, then each moved once into a list of its size.
+            uint8_t order[32];
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                std::size_t j = i;
+                for (; j > 0 && items[i].first < items[order[j - 1]].first; --j)
+                    order[j] = order[j - 1];
+                order[j] = static_cast<uint8_t>(i);
+            }
+            m.items_.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                value_type& e = items[order[i]];
+                if (!m.items_.empty() && m.items_.back().first == e.first)
+                    m.items_.back().second = std::move(e.second);
+                else
+                    m.items_.push_back(std::move(e));
+            }
+            return m;
+        }
+        m.items_.assign(std::make_move_iterator(items.begin()),
+                        std::make_move_iterator(items.end()));
         m.settle(true);
         return m;
     }

@@ -2,6 +2,7 @@
 // same texts, the same errors from broken ones.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "fixture.h"
@@ -91,6 +92,30 @@ TEST(Json, TheFastPathReadsWhatTheGeneralParserReads) {
         same_both_ways(std::string(depth, '[') + std::string(depth, ']'));
     same_both_ways("{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}");
     same_both_ways("{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}");
+}
+
+TEST(Json, OfEqualKeysTheLastCountsInObjectsSmallAndLarge) {
+    // Small objects and large ones are sorted differently; both read the same.
+    for (int members : {1, 2, 31, 32, 33, 40, 100}) {
+        std::string text = "{";
+        std::map<std::string, int> last;
+        for (int i = 0; i < members; ++i) {
+            std::string key = "k" + std::to_string((i * 7) % 29);
+            text += (i ? ", \"" : "\"") + key + "\": " + std::to_string(i);
+            last[key] = i;
+        }
+        text += "}";
+        same_both_ways(text);
+        Value doc = parse_json(text, "t.json");
+        ASSERT_EQ(doc.as_object().size(), last.size()) << members;
+        auto it = last.begin();
+        for (auto& [key, v] : doc.as_object()) {
+            EXPECT_EQ(key, it->first) << members;  // in key order
+            EXPECT_EQ(v.as_number(), it->second) << members << " " << key;
+            EXPECT_EQ(doc.as_object().find(key)->second.as_number(), it->second);
+            ++it;
+        }
+    }
 }
 
 TEST(Json, EverySceneOfTheGameReadsTheSameBothWays) {

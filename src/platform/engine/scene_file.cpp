@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <unordered_map>
 
 #include "platform/engine/components.h"
 #include "platform/engine/json.h"
@@ -105,11 +104,63 @@ struct PendingFields {
     std::string at;
 };
 
+// Each object under its parent and name, in one open-addressed table: a look-up is a probe
+// or two in one array and a name compare, where a node-based map misses the cache at every
+// step once a scene has many thousands of objects.
+class SiblingIndex {
+  public:
+    explicit SiblingIndex(std::size_t objects) {
+        std::size_t cap = 16;
+        while (cap < objects * 2) cap <<= 1;  // at most half full: probes stay short
+        slots_.resize(cap);
+        mask_ = cap - 1;
+    }
+    // The first of a name under one parent counts.
+    void add(const Object* parent, Object* o) {
+        uint64_t h = hash(parent, o->name());
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.object) {
+                s = {h, parent, o};
+                return;
+            }
+            if (s.hash == h && s.parent == parent && s.object->name() == o->name()) return;
+        }
+    }
+    Object* find(const Object* parent, std::string_view name) const {
+        uint64_t h = hash(parent, name);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.object) return nullptr;
+            if (s.hash == h && s.parent == parent && s.object->name() == name) return s.object;
+        }
+    }
+
+  private:
+    struct Slot {
+        uint64_t hash = 0;
+        const Object* parent = nullptr;
+        Object* object = nullptr;
+    };
+    static uint64_t hash(const Object* parent, std::string_view name) {
+        // Mixed after combining: many parents share each child name, and the table takes
+        // its low bits.
+        uint64_t h = std::hash<std::string_view>()(name) ^
+                     (reinterpret_cast<uintptr_t>(parent) * 0x9e3779b97f4a7c15ULL);
+        h ^= h >> 31;
+        h *= 0xbf58476d1ce4e5b9ULL;
+        return h ^ (h >> 29);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_;
+};
+
 // Paths resolved as Scene::find does (the first child of a name, step by step), each step a
 // look-up in an index of the scene's siblings instead of a walk along them.
 class SceneBinder : public Binder {
   public:
-    explicit SceneBinder(Scene& s) {
+    explicit SceneBinder(Scene& s)
+        : objects_(s.objects().size()), templates_(s.templates().size()) {
         add(nullptr, s.roots(), objects_);
         add(nullptr, s.template_roots(), templates_);
         for (auto& o : s.objects()) add(o.get(), o->children(), objects_);
@@ -118,37 +169,25 @@ class SceneBinder : public Binder {
     Object* find(std::string_view path) override {
         bool templ = !path.empty() && path[0] == '@';
         if (templ) path.remove_prefix(1);
-        const Index& index = templ ? templates_ : objects_;
+        const SiblingIndex& index = templ ? templates_ : objects_;
         const Object* parent = nullptr;
         while (!path.empty()) {
             auto slash = path.find('/');
-            auto it = index.find({parent, path.substr(0, slash)});
-            if (it == index.end()) return nullptr;
-            if (slash == std::string_view::npos) return it->second;
+            Object* o = index.find(parent, path.substr(0, slash));
+            if (!o) return nullptr;
+            if (slash == std::string_view::npos) return o;
             path.remove_prefix(slash + 1);
-            parent = it->second;
+            parent = o;
         }
         return nullptr;
     }
 
   private:
-    struct Key {
-        const Object* parent;
-        std::string_view name;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return std::hash<std::string_view>()(k.name) ^
-                   (std::hash<const void*>()(k.parent) * 0x9e3779b97f4a7c15ULL);
-        }
-    };
-    using Index = std::unordered_map<Key, Object*, KeyHash>;
-    static void add(const Object* parent, std::span<Object* const> children, Index& index) {
+    static void add(const Object* parent, std::span<Object* const> children, SiblingIndex& index) {
         for (Object* c : children)
-            if (!c->destroyed()) index.emplace(Key{parent, c->name()}, c);  // the first counts
+            if (!c->destroyed()) index.add(parent, c);
     }
-    Index objects_, templates_;
+    SiblingIndex objects_, templates_;
 };
 
 const std::set<std::string, std::less<>> kObjectKeys = {

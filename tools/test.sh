@@ -22,11 +22,16 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_TSAN=ON
 cmake --build build-tsan -j"$JOBS"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" --timeout 300)
 # The web build (WebAssembly, libraries from Debian's source packages cached per machine):
-# every tour under node beside the native run, traces compared; its own checks. SLOG_WEB=0
-# skips it.
+# every headless tour under node beside the native run, traces compared; its own checks; the
+# page, its offline worker and the browser driver; then every tour in headless Chromium through
+# tools/web-run.sh, each trace compared with the native window's. SLOG_WEB=0 skips it.
 if [ "${SLOG_WEB:-1}" != 0 ]; then
+    ./tools/web/install-deps.sh
     JOBS=$JOBS ./tools/web/tours.sh build build-web
     (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
+    JOBS=$JOBS ./tools/web.sh build
+    ./tools/web/test.sh
+    JOBS=$JOBS ./tools/web/browser-tours.sh build
 fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then

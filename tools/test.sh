@@ -14,7 +14,9 @@ UNITY="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $UNITY
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $UNITY
+# -O1, as the sanitizers' own docs advise: the same checks, the tests in half the time of -O0.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $UNITY
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$JOBS" --timeout 900)
@@ -22,11 +24,16 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_TSAN=ON
 cmake --build build-tsan -j"$JOBS"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" --timeout 300)
 # The web build (WebAssembly, libraries from Debian's source packages cached per machine):
-# every tour under node beside the native run, traces compared; its own checks. SLOG_WEB=0
-# skips it.
+# every headless tour under node beside the native run, traces compared; its own checks; the
+# page, its offline worker and the browser driver; then every tour in headless Chromium through
+# tools/web-run.sh, each trace compared with the native window's. SLOG_WEB=0 skips it.
 if [ "${SLOG_WEB:-1}" != 0 ]; then
+    ./tools/web/install-deps.sh
     JOBS=$JOBS ./tools/web/tours.sh build build-web
     (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
+    JOBS=$JOBS ./tools/web.sh build
+    ./tools/web/test.sh
+    JOBS=$JOBS ./tools/web/browser-tours.sh build
 fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then

@@ -56,6 +56,19 @@ function seconds(name, fallback) {
   return n;
 }
 
+// SLOG_ASSETS_DIR as the native runner reads it, for a folder the web folder's data carries:
+// a folder under the repository's assets ("assets/demo" is the page's "demo").
+function assetsOfRun(stderr) {
+  const dir = process.env.SLOG_ASSETS_DIR;
+  if (!dir) return {};
+  const rel = path.relative(path.join(ROOT, 'assets'), path.resolve(dir));
+  if (rel === '') return {};
+  if (rel.startsWith('..') || path.isAbsolute(rel)) {
+    throw new UsageError(`SLOG_ASSETS_DIR=${dir}: the web build carries only folders under ${path.join(ROOT, 'assets')}`);
+  }
+  return { assets: rel.split(path.sep).join('/') };
+}
+
 export async function run(o, { stderr = process.stderr } = {}) {
   const say = (text) => stderr.write(`web-run: ${text}\n`);
   const timeout = seconds('SLOG_WEB_TIMEOUT', 600);
@@ -129,7 +142,7 @@ export async function run(o, { stderr = process.stderr } = {}) {
     try {
       session = await Session.launch({
         port: server.port, width: o.width, height: o.height, profileDir,
-        run: { name: path.basename(o.script), script }, onCall,
+        run: { name: path.basename(o.script), script, ...assetsOfRun(stderr) }, onCall,
       });
     } catch (e) {
       say(`the browser did not start: ${e.message}`);

@@ -57,11 +57,21 @@ PadState& pad() {
 }
 
 int pad_button_index(const std::string& name) {
-    static const std::pair<const char*, int> kButtons[] = {
-        {"a", 0},          {"b", 1},           {"x", 2},          {"y", 3},
-        {"leftshoulder", 4}, {"rightshoulder", 5}, {"back", 8},   {"start", 9},
-        {"leftstick", 10}, {"rightstick", 11}, {"dpup", 12},      {"dpdown", 13},
-        {"dpleft", 14},    {"dpright", 15},    {"guide", 16}};
+    static const std::pair<const char*, int> kButtons[] = {{"a", 0},
+                                                           {"b", 1},
+                                                           {"x", 2},
+                                                           {"y", 3},
+                                                           {"leftshoulder", 4},
+                                                           {"rightshoulder", 5},
+                                                           {"back", 8},
+                                                           {"start", 9},
+                                                           {"leftstick", 10},
+                                                           {"rightstick", 11},
+                                                           {"dpup", 12},
+                                                           {"dpdown", 13},
+                                                           {"dpleft", 14},
+                                                           {"dpright", 15},
+                                                           {"guide", 16}};
     for (auto& [n, i] : kButtons)
         if (name == n) return i;
     return -1;
@@ -81,7 +91,8 @@ bool send_pad() {
         r += (i ? "," : "") + (v == 0 || v == 1 ? std::string(v ? "true" : "false") : pad_value(v));
     }
     r += "],\"axes\":[";
-    for (std::size_t i = 0; i < pad().axes.size(); ++i) r += (i ? "," : "") + pad_value(pad().axes[i]);
+    for (std::size_t i = 0; i < pad().axes.size(); ++i)
+        r += (i ? "," : "") + pad_value(pad().axes[i]);
     drive(r + "]}");
     return true;
 }
@@ -123,8 +134,8 @@ bool push_tilt(float degrees) {
     gravity_from_tilt(degrees, &g.x, &g.y);
     double beta = 0, gamma = 0;
     orientation_from_gravity(g, screen_angle(), &beta, &gamma);
-    drive("{\"op\":\"tilt\",\"alpha\":0,\"beta\":" + number(beta) +
-          ",\"gamma\":" + number(gamma) + "}");
+    drive("{\"op\":\"tilt\",\"alpha\":0,\"beta\":" + number(beta) + ",\"gamma\":" + number(gamma) +
+          "}");
     return true;
 }
 
@@ -151,8 +162,10 @@ bool set_pad_axis(const std::string& name, float value, std::string* err) {
         if (err) *err = "unknown pad axis '" + name + "'";
         return false;
     }
-    if (axis >= 0) pad().axes[axis] = v;
-    else pad().buttons[trigger] = std::max(0.0f, v);  // pushed below rest, a trigger rests
+    if (axis >= 0)
+        pad().axes[axis] = v;
+    else
+        pad().buttons[trigger] = std::max(0.0f, v);  // pushed below rest, a trigger rests
     return send_pad();
 }
 

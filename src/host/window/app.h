@@ -34,18 +34,30 @@ class WindowHost : public Host {
     // The browser's share sheet where it has one (the page decides).
     void share(const std::string& subject, const std::string& text) override;
 #endif
-    void quit() override { quit_ = true; }
+    void quit() override {
+        quit_ = true;
+    }
     void audio_play(const AudioSource& src) override;
     // The engine of the player's truck: pitch and volume from its speed and throttle.
     void engine_tone(const AudioSource& src, float speed, float max_speed, float throttle);
-    void audio_stop(const AudioSource& src) override { stop_voice(&src); }
-    void audio_volume(float v) override { audio_.set_volume(v); }
-    void target_frame_rate(int fps) override { fps_ = fps < 0 ? 0 : fps; }
+    void audio_stop(const AudioSource& src) override {
+        stop_voice(&src);
+    }
+    void audio_volume(float v) override {
+        audio_.set_volume(v);
+    }
+    void target_frame_rate(int fps) override {
+        fps_ = fps < 0 ? 0 : fps;
+    }
     // Never sleeping (-1) keeps the screen on; any other setting leaves it to the system.
     void screen_sleep(int timeout) override;
 
-    bool quit_requested() const { return quit_; }
-    int fps() const { return fps_; }
+    bool quit_requested() const {
+        return quit_;
+    }
+    int fps() const {
+        return fps_;
+    }
     void silence();
 
   private:

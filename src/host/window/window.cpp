@@ -523,8 +523,7 @@ void Window::push_finger(int64_t id, bool down, float x, float y) {
         int ww = 1, wh = 1, dw = 1, dh = 1;
         SDL_GetWindowSize(window_, &ww, &wh);
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        if (web::push_finger(id, down, x * ww / std::max(dw, 1), y * wh / std::max(dh, 1)))
-            return;
+        if (web::push_finger(id, down, x * ww / std::max(dw, 1), y * wh / std::max(dh, 1))) return;
     }
 #endif
     if (!window_) return;

@@ -1,4 +1,5 @@
-// Scene files: the loader and `check` on any bytes, then a launch of a few frames of what loads.
+// Scene files: the loader (both ways of reading JSON) and `check` on any bytes, then a launch of
+// a few frames of what loads.
 // Runs with the game's own classes, so their scene start and first frames see the file's fields.
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +12,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace slog;
     std::string text(reinterpret_cast<const char*>(data), size);
-    Value doc;
+    // The loader's fast path must read what the general parser reads, and fail where it fails.
+    Value doc, full;
+    std::string error, full_error;
     try {
         doc = parse_json(text, "fuzz.json");
-    } catch (const SceneError&) {
-        return 0;
+    } catch (const SceneError& e) {
+        error = e.what();
     }
+    try {
+        full = parse_json_in_full(text, "fuzz.json");
+    } catch (const SceneError& e) {
+        full_error = e.what();
+    }
+    if (error != full_error || !identical(doc, full)) __builtin_trap();
+    if (!error.empty()) return 0;
     if (!check_scene(all_classes(), doc, "fuzz.json", "").empty()) return 0;
     MemoryStore store;
     Runtime::Config cfg;

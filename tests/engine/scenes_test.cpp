@@ -70,6 +70,51 @@ TEST(Scenes, FieldsBindByPathAndNullStaysUnset) {
     }
 }
 
+// Of siblings of one name the first counts, at every step of a path, even where a later one
+// would have the rest of it; templates are found only with '@'.
+TEST(Scenes, PathsTakeTheFirstSiblingOfANameAtEachStep) {
+    const std::string objects = R"(
+      {"name": "A"},
+      {"name": "A", "children": [{"name": "B"}]},
+      {"name": "C", "children": [{"name": "D"}, {"name": "D", "children": [{"name": "E"}]}]},
+      {"name": "T"})";
+    const std::string templates = R"("templates": [{"name": "T", "children": [{"name": "U"}]}])";
+    auto scene = [&](const std::string& items) {
+        return R"({"name": "A", )" + templates + R"(, "objects": [)" + objects +
+               R"(, {"name": "P", "components": [{"type": "Probe", "fields": {"items": [)" + items +
+               "]}}]}]}";
+    };
+    const char* found[] = {"A", "C", "C/D", "T", "@T", "@T/U"};
+    std::string items;
+    for (const char* p : found) items += std::string(items.empty() ? "" : ", ") + '"' + p + '"';
+    SceneDir dir(Files{{"A", scene(items)}});
+    World w(dir.dir);
+    w.rt->load_scene(0);
+    w.frames(1);
+    Scene* s = w.rt->active_scene();
+    ASSERT_NE(s, nullptr);
+    auto* p = w.rt->find("P")->get<Probe>();
+    ASSERT_EQ(p->items.size(), std::size(found));
+    for (std::size_t i = 0; i < std::size(found); ++i) {
+        std::string_view path = found[i];
+        Object* want = path[0] == '@' ? s->find_template(path.substr(1)) : s->find(path);
+        ASSERT_NE(want, nullptr) << path;
+        EXPECT_EQ(&p->items[i], want) << path;
+    }
+    EXPECT_TRUE(p->items[0].children().empty());  // the first A
+    EXPECT_TRUE(p->items[2].children().empty());  // the first D
+    EXPECT_NE(&p->items[3], &p->items[4]);        // the object T is not the template T
+
+    for (const char* missing : {"A/B", "C/D/E", "T/U", "@A", "@U", "C/", "C//D", "/A", "", "@"}) {
+        SceneDir bad(Files{{"A", scene(std::string("\"") + missing + "\"")}});
+        auto problems = check_scene_file(registry(), bad.dir / "A.json");
+        std::string want = std::string("field Probe.items: [0]: no object '") + missing + "'";
+        bool named = false;
+        for (auto& q : problems) named = named || q.find(want) != std::string::npos;
+        EXPECT_TRUE(named) << want;
+    }
+}
+
 TEST(Scenes, UnknownSceneIsAnErrorAndTheOldSceneStays) {
     SceneDir dir(Files{{"A", kSceneA}});
     World w(dir.dir);

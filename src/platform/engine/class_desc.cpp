@@ -28,8 +28,8 @@ const SeqDesc* ClassDesc::seq(std::string_view n) const {
     return nullptr;
 }
 
-std::unique_ptr<Component> ClassDesc::create() const {
-    auto c = make();
+std::unique_ptr<Component> ClassDesc::create(Pool* pool) const {
+    auto c = make(pool);
     c->desc_ = this;
     for (auto& f : fields) f.set_label(*c);
     return c;

@@ -53,7 +53,7 @@ struct SeqDesc {
 
 struct ClassDesc {
     std::string name;
-    std::function<std::unique_ptr<Component>()> make;
+    std::function<std::unique_ptr<Component>(Pool*)> make;
     std::deque<FieldDesc> fields;
     std::deque<OpDesc> ops;
     std::deque<SeqDesc> seqs;
@@ -61,8 +61,8 @@ struct ClassDesc {
     const FieldDesc* field(std::string_view n) const;
     const OpDesc* op(std::string_view n) const;
     const SeqDesc* seq(std::string_view n) const;
-    // A new instance with its field labels set.
-    std::unique_ptr<Component> create() const;
+    // A new instance with its field labels set, in `pool` (or the global heap).
+    std::unique_ptr<Component> create(Pool* pool = nullptr) const;
 };
 
 class ClassRegistry {
@@ -363,7 +363,7 @@ class ClassBuilder {
 template <class T>
 ClassDesc& register_class(ClassRegistry& reg, std::string name) {
     ClassDesc& d = reg.add(std::move(name));
-    d.make = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    d.make = [](Pool* pool) { return std::unique_ptr<Component>(new (pool) T()); };
     ClassBuilder<T> b(d);
     T::describe(b);
     return d;

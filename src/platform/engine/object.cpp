@@ -1,6 +1,10 @@
 #include "platform/engine/object.h"
 
+#include <cstddef>
+#include <new>
+
 #include "platform/engine/class_desc.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -16,8 +20,31 @@ void throw_index(const std::string* label, std::size_t i, std::size_t size) {
                      (size == 1 ? " entry)" : " entries)"));
 }
 
-Runtime& Component::runtime() const {
-    return object_->runtime();
+// ---- Component -------------------------------------------------------------------------
+
+namespace {
+
+struct alignas(16) ComponentHeader {
+    Pool* pool;
+    std::size_t size;
+};
+
+}  // namespace
+
+void* Component::operator new(std::size_t n, Pool* pool) {
+    std::size_t size = n + sizeof(ComponentHeader);
+    void* p = pool ? pool->allocate(size) : ::operator new(size);
+    auto* h = new (p) ComponentHeader{pool, size};
+    return h + 1;
+}
+
+void Component::operator delete(void* p) {
+    if (!p) return;
+    auto* h = static_cast<ComponentHeader*>(p) - 1;
+    if (h->pool)
+        h->pool->deallocate(h, h->size);
+    else
+        ::operator delete(h);
 }
 
 // ---- Behaviour --------------------------------------------------------------------------
@@ -26,6 +53,7 @@ void Behaviour::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     Object& o = object();
+    if (o.live_) runtime().refresh(*this);
     if (!o.live_ || !o.active()) return;
     runtime().maybe_unstarted_ = true;
     if (on) {
@@ -70,18 +98,40 @@ void Behaviour::cancel_invoke(std::string_view op) {
 }
 
 void Behaviour::attach(Runtime& rt) {
-    rt.behaviours().push_back(this);
+    rt.attach(*this);
 }
 void Behaviour::detach(Runtime& rt) {
-    for (auto& b : rt.behaviours())
-        if (b == this) b = nullptr;
-    rt.behaviours_dirty_ = true;
+    rt.detach(*this);
 }
 
 // ---- Object ----------------------------------------------------------------------------
 
-Object::Object(Runtime& rt, Scene& scene, std::string name)
-    : rt_(&rt), scene_(&scene), name_(std::move(name)) {}
+namespace {
+
+// On a line of its own: the Life, then the object's first fields.
+struct alignas(64) ObjectBlock {
+    Life life;
+    alignas(Object) std::byte storage[sizeof(Object)];
+};
+
+}  // namespace
+
+ObjectPtr Object::make(Runtime& rt, Scene& scene, std::string name) {
+    auto block = std::allocate_shared<ObjectBlock>(PoolAllocator<ObjectBlock>(rt.shared_pool()));
+    std::shared_ptr<Life> life(block, &block->life);
+    return ObjectPtr(new (block->storage) Object(rt, scene, std::move(name), std::move(life)));
+}
+
+void Object::Deleter::operator()(Object* o) const {
+    std::shared_ptr<Life> block = o->life_;  // the memory goes with the last reference
+    o->~Object();
+}
+
+Object::Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life)
+    : rt_(&rt), scene_(&scene), life_(std::move(life)), name_(std::move(name)) {
+    static_assert(offsetof(ObjectBlock, storage) + offsetof(Object, world_rot_) + sizeof(Quat) <=
+                  64);
+}
 
 Object::~Object() = default;
 
@@ -90,9 +140,11 @@ void Object::set_active(bool on) {
     active_self_ = on;
     if (!live_ || destroyed()) return;
     if (rt_->tracing()) rt_->trace("active", path() + " " + fmt_bool(on));
-    rt_->physics().world_changed();
     std::vector<Object*> changed;
     refresh_active(parent_ ? parent_->active_ : true, changed);
+    bool shaped = false;
+    for (Object* o : changed) shaped = shaped || o->shaped_;
+    rt_->physics().world_changed(shaped);
     for (Object* o : changed) {
         if (o->destroyed()) continue;
         if (o->active_)
@@ -106,6 +158,7 @@ void Object::refresh_active(bool parent_active, std::vector<Object*>& changed) {
     bool now = parent_active && active_self_;
     if (now == active_) return;
     active_ = now;
+    rt_->refresh(*this);
     changed.push_back(this);
     for (Object* c : children_) c->refresh_active(now, changed);
 }
@@ -115,7 +168,16 @@ Object& Object::first_child() const {
     return *children_.front();
 }
 
+void Object::set_visual(Value v) {
+    visual_ = std::move(v);
+    const Value* vis = visual_.find("visual");
+    const Value* shape = vis ? vis->find("shape") : nullptr;
+    shaped_ = shape && shape->is_string();
+    if (live_) rt_->physics().structure_changed();
+}
+
 void Object::set_parent(Object* p) {
+    if (live_) rt_->physics().structure_changed();
     if (parent_)
         std::erase(parent_->children_, this);
     else
@@ -125,6 +187,10 @@ void Object::set_parent(Object* p) {
         p->children_.push_back(this);
     else
         scene_->roots_.push_back(this);
+}
+
+void Object::zone_moved() {
+    rt_->physics().zone_moved();
 }
 
 void Object::update_world() const {
@@ -175,10 +241,12 @@ Component* Object::get(std::string_view class_name) const {
 
 Component& Object::add(std::unique_ptr<Component> c, const ClassDesc* desc) {
     c->object_ = this;
+    c->rt_ = rt_;
     if (desc) c->desc_ = desc;
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (live_) {
+        rt_->physics().structure_changed();
         ref.attach(*rt_);
         if (active_)
             if (auto* b = dynamic_cast<Behaviour*>(&ref)) {
@@ -202,7 +270,7 @@ std::string Object::path() const {
 // ---- Scene -----------------------------------------------------------------------------
 
 Object& Scene::create(std::string name, Object* parent) {
-    auto o = std::make_unique<Object>(*rt_, *this, std::move(name));
+    auto o = Object::make(*rt_, *this, std::move(name));
     Object& ref = *o;
     objects_.push_back(std::move(o));
     ref.parent_ = parent;
@@ -211,7 +279,7 @@ Object& Scene::create(std::string name, Object* parent) {
 }
 
 Object& Scene::create_template(std::string name, Object* parent) {
-    auto o = std::make_unique<Object>(*rt_, *this, std::move(name));
+    auto o = Object::make(*rt_, *this, std::move(name));
     Object& ref = *o;
     templates_.push_back(std::move(o));
     ref.parent_ = parent;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -18,17 +19,32 @@ namespace slog {
 class Runtime;
 class Scene;
 class Object;
+class Behaviour;
+class Pool;
 struct ClassDesc;
+
+// The pool a runtime makes its objects and components in.
+Pool& pool_of(Runtime& rt);
 
 class Component {
   public:
     virtual ~Component() = default;
+    // `new (pool) T` makes a component in a runtime's pool (a null pool: the global heap); a
+    // small header before each says where its memory goes back to.
+    static void* operator new(std::size_t n) { return operator new(n, nullptr); }
+    static void* operator new(std::size_t n, Pool* pool);
+    static void operator delete(void* p);
+    static void operator delete(void* p, Pool*) { operator delete(p); }
     Object& object() const { return *object_; }
-    Runtime& runtime() const;
+    Runtime& runtime() const { return *rt_; }
     const ClassDesc* desc() const { return desc_; }
+    // The behaviour this component is, without a dynamic cast; null for plain components.
+    Behaviour* as_behaviour();
     // Copy for a template instance; references keep pointing where the original's did,
     // except those the instancing remaps into the copy.
     virtual std::unique_ptr<Component> clone() const = 0;
+    // Where copies of this component are made: its runtime's pool once it is on an object.
+    Pool* pool() const { return rt_ ? &pool_of(*rt_) : nullptr; }
     // Called once when the component joins a live scene and when it leaves it.
     virtual void attach(Runtime&) {}
     virtual void detach(Runtime&) {}
@@ -36,16 +52,31 @@ class Component {
   private:
     friend class Object;
     friend class Runtime;
+    friend class Behaviour;
     friend struct ClassDesc;
+    Runtime* rt_ = nullptr;  // the object's, kept here to spare callbacks a hop
     Object* object_ = nullptr;
     const ClassDesc* desc_ = nullptr;
+    bool behaviour_ = false;
 };
+
+// The per-frame hooks a behaviour class overrides: the frame calls each hook only on the
+// behaviours whose class has it, from a list of its own.
+enum BehaviourHook : uint8_t { kHookFixed, kHookUpdate, kHookLate, kHookAppPause, kHookCount };
+using HookMask = uint8_t;
+inline constexpr HookMask kAllHooks = (1u << kHookCount) - 1;
+template <class T>
+constexpr HookMask hooks_of();
 
 template <class T, class Base = Component>
 class Cloneable : public Base {
   public:
+    Cloneable() {
+        // The most derived class is the last to set it.
+        if constexpr (std::is_base_of_v<Behaviour, Base>) this->hooks_ = hooks_of<T>();
+    }
     std::unique_ptr<Component> clone() const override {
-        return std::make_unique<T>(static_cast<const T&>(*this));
+        return std::unique_ptr<Component>(new (this->pool()) T(static_cast<const T&>(*this)));
     }
 };
 
@@ -65,10 +96,13 @@ class Behaviour : public Component {
     virtual void on_app_pause(bool paused) {}
     virtual void on_destroy() {}
 
+    Behaviour() { behaviour_ = true; }
+
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
     // Enabled and on an object that is active in the hierarchy.
     bool active_and_enabled() const;
+    HookMask hooks() const { return hooks_; }
 
     // Runs the sequence at once up to its first wait. `name` is what stop-by-name and traces use.
     void start_sequence(Seq seq, std::string_view name = {});
@@ -85,14 +119,53 @@ class Behaviour : public Component {
   private:
     friend class Runtime;
     friend class Object;
+    template <class, class>
+    friend class Cloneable;
+    // Places in the runtime's hook lists and in its list of behaviours not started yet; a copy
+    // (a template's instance) is in none of them.
+    struct Slots {
+        static constexpr uint32_t kNone = ~0u;
+        uint32_t hook[kHookCount] = {kNone, kNone, kNone, kNone};
+        uint32_t unstarted = kNone;
+        Slots() = default;
+        Slots(const Slots&) {}
+        Slots& operator=(const Slots&) { return *this; }
+    };
+    HookMask hooks_ = kAllHooks;  // a class made without Cloneable gets every hook
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    Slots slots_;
 };
+
+inline Behaviour* Component::as_behaviour() {
+    return behaviour_ ? static_cast<Behaviour*>(this) : nullptr;
+}
+
+// A hook counts as overridden when some class between T and Behaviour declares it.
+template <class T>
+constexpr HookMask hooks_of() {
+    HookMask h = 0;
+    if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>)
+        h |= 1u << kHookFixed;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>)
+        h |= 1u << kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>)
+        h |= 1u << kHookLate;
+    if constexpr (!std::is_same_v<decltype(&T::on_app_pause), void (Behaviour::*)(bool)>)
+        h |= 1u << kHookAppPause;
+    return h;
+}
 
 class Object {
   public:
-    Object(Runtime& rt, Scene& scene, std::string name);
+    // Objects are made by their scene (Scene::create): each in one block with its Life, which
+    // outlives the object while references to it remain, so that a reference's liveness test
+    // and the object's own first fields share a cache line.
+    struct Deleter {
+        void operator()(Object* o) const;
+    };
+    static std::unique_ptr<Object, Deleter> make(Runtime& rt, Scene& scene, std::string name);
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -160,7 +233,7 @@ class Object {
     Component& add(std::unique_ptr<Component> c, const ClassDesc* desc = nullptr);
     template <class T>
     T& add() {
-        return static_cast<T&>(add(std::make_unique<T>()));
+        return static_cast<T&>(add(std::unique_ptr<Component>(new (&pool_of(*rt_)) T())));
     }
     std::span<const std::unique_ptr<Component>> components() const { return components_; }
 
@@ -170,38 +243,50 @@ class Object {
 
     // Optional drawing data from the scene file; the headless core only carries it.
     const Value& visual() const { return visual_; }
-    void set_visual(Value v) { visual_ = std::move(v); }
+    void set_visual(Value v);
+    // The visual data names a shape: the physics may build colliders from it.
+    bool shaped() const { return shaped_; }
 
   private:
     friend class Runtime;
     friend class Scene;
     friend class Behaviour;
+    friend class Physics;
+    Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life);
     void refresh_active(bool parent_active, std::vector<Object*>& changed);
     // World transforms are cached; a stale object has only stale descendants, so marking stops
     // at the first one already stale.
     void mark_moved() {
         if (world_stale_) return;
         world_stale_ = true;
+        if (zones_) zone_moved();
         for (Object* c : children_) c->mark_moved();
     }
+    void zone_moved();
     void update_world() const;
 
-    Runtime* rt_;
-    Scene* scene_;
-    std::string name_, tag_ = "Untagged";
+    // What a frame reads first, on the line of the block that starts with the Life: flags and
+    // the world transform.
     bool active_self_ = true;
     bool active_ = false;  // becomes true when the object goes live
     bool live_ = false;    // part of a running scene (callbacks run)
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
-    Object* parent_ = nullptr;
-    std::vector<Object*> children_;
-    Vec3 local_pos_;
-    Quat local_rot_;
+    mutable bool world_stale_ = true;
+    bool shaped_ = false;
+    uint16_t zones_ = 0;  // trigger zones attached, whose grid hears of its moves
     mutable Vec3 world_pos_;
     mutable Quat world_rot_;
-    mutable bool world_stale_ = true;
+    Runtime* rt_;
+    Scene* scene_;
+    std::shared_ptr<Life> life_;
+    Vec3 local_pos_;
+    Quat local_rot_;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::string name_, tag_ = "Untagged";
     Value visual_;
 };
+
+using ObjectPtr = std::unique_ptr<Object, Object::Deleter>;
 
 }  // namespace slog

@@ -1,6 +1,7 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -62,6 +63,10 @@ ads::ConsentSdk& Runtime::consent_sdk() {
 }
 
 // ---- Runtime ---------------------------------------------------------------------------
+
+Pool& pool_of(Runtime& rt) {
+    return rt.pool();
+}
 
 Runtime::Runtime(Config cfg) : cfg_(std::move(cfg)), prefs_(*this), device_(*this) {
     host_ = cfg_.host ? cfg_.host : &default_host_;
@@ -134,9 +139,70 @@ void Runtime::run_posted() {
 
 void Runtime::app_pause(bool paused) {
     app_paused_ = paused;
-    for (std::size_t i = 0; i < behaviours_.size(); ++i)
-        if (Behaviour* b = behaviours_[i]; b && b->active_and_enabled())
+    auto& list = hooks_[kHookAppPause].slots;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (Behaviour* b = list[i].b; b && b->active_and_enabled())
             guard([&] { b->on_app_pause(paused); });
+}
+
+// ---- behaviours' hook lists ------------------------------------------------------------
+
+void Runtime::attach(Behaviour& b) {
+    for (int k = 0; k < kHookCount; ++k)
+        if (b.hooks_ & (1u << k)) {
+            b.slots_.hook[k] = static_cast<uint32_t>(hooks_[k].slots.size());
+            hooks_[k].slots.push_back({&b, false});
+        }
+    if (!b.started_) {
+        b.slots_.unstarted = static_cast<uint32_t>(unstarted_.size());
+        unstarted_.push_back(&b);
+    }
+    refresh(b);
+}
+
+void Runtime::detach(Behaviour& b) {
+    for (int k = 0; k < kHookCount; ++k)
+        if (uint32_t& at = b.slots_.hook[k]; at != Behaviour::Slots::kNone) {
+            hooks_[k].slots[at] = {nullptr, false};
+            hooks_[k].holes = true;
+            at = Behaviour::Slots::kNone;
+        }
+    if (uint32_t& at = b.slots_.unstarted; at != Behaviour::Slots::kNone) {
+        unstarted_[at] = nullptr;
+        at = Behaviour::Slots::kNone;
+    }
+}
+
+void Runtime::refresh(Behaviour& b) {
+    bool on = b.started_ && b.active_and_enabled();
+    for (int k = 0; k < kHookCount; ++k)
+        if (uint32_t at = b.slots_.hook[k]; at != Behaviour::Slots::kNone)
+            hooks_[k].slots[at].on = on;
+}
+
+void Runtime::refresh(Object& o) {
+    for (auto& c : o.components_)
+        if (Behaviour* b = c->as_behaviour()) refresh(*b);
+}
+
+template <class F>
+void Runtime::run_hook(BehaviourHook hook, F&& call) {
+    // By index: a callback may attach behaviours, which go on the end of the list.
+    // The behaviours a few entries on are asked for early: in a large scene each is a miss.
+    constexpr std::size_t kAhead = 8;
+    auto& list = hooks_[hook].slots;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        assert(list[i].on == (list[i].b && list[i].b->started_ && list[i].b->active_and_enabled()));
+        if (i + kAhead < list.size()) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + kAhead].b);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+        }
+        if (list[i].on) {
+            Behaviour* b = list[i].b;
+            guard([&] { call(*b); });
+        }
+    }
 }
 
 // ---- clock and frame -------------------------------------------------------------------
@@ -173,19 +239,13 @@ void Runtime::step(int64_t dt_us) {
     physics_acc_ += dt_scaled_us_;
     while (physics_acc_ >= cfg_.physics_step_us) {
         physics_acc_ -= cfg_.physics_step_us;
-        for (std::size_t i = 0; i < behaviours_.size(); ++i)
-            if (Behaviour* b = behaviours_[i]; b && b->started_ && b->active_and_enabled())
-                guard([&] { b->fixed_update(); });
+        run_hook(kHookFixed, [](Behaviour& b) { b.fixed_update(); });
         physics_.step(*this, fixed_delta_time());
     }
 
     start_pending();
-    for (std::size_t i = 0; i < behaviours_.size(); ++i)
-        if (Behaviour* b = behaviours_[i]; b && b->started_ && b->active_and_enabled())
-            guard([&] { b->update(); });
-    for (std::size_t i = 0; i < behaviours_.size(); ++i)
-        if (Behaviour* b = behaviours_[i]; b && b->started_ && b->active_and_enabled())
-            guard([&] { b->late_update(); });
+    run_hook(kHookUpdate, [](Behaviour& b) { b.update(); });
+    run_hook(kHookLate, [](Behaviour& b) { b.late_update(); });
 
     run_due();
 
@@ -200,13 +260,28 @@ void Runtime::step(int64_t dt_us) {
 void Runtime::start_pending() {
     if (!maybe_unstarted_) return;  // nothing attached, enabled or activated since the last pass
     maybe_unstarted_ = false;
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
+    ++starting_;
+    for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+        Behaviour* b = unstarted_[i];
         if (b && !b->started_ && b->active_and_enabled()) {
             b->started_ = true;
+            refresh(*b);
             guard([&] { b->start(); });
         }
     }
+    if (--starting_) return;
+    // Close the holes and drop the started; what is left keeps its order.
+    std::size_t n = 0;
+    for (Behaviour* b : unstarted_) {
+        if (!b) continue;
+        if (b->started_) {
+            b->slots_.unstarted = Behaviour::Slots::kNone;
+            continue;
+        }
+        b->slots_.unstarted = static_cast<uint32_t>(n);
+        unstarted_[n++] = b;
+    }
+    unstarted_.resize(n);
 }
 
 void Runtime::run_for(double seconds) {

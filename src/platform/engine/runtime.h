@@ -17,6 +17,7 @@
 
 #include "platform/engine/class_desc.h"
 #include "platform/engine/main_queue.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
@@ -267,8 +268,9 @@ class Runtime {
         return *std::static_pointer_cast<T>(slot);
     }
 
-    // Behaviours of live objects, in creation order; null entries are removed after each frame.
-    std::vector<Behaviour*>& behaviours() { return behaviours_; }
+    // Where the runtime's objects and components are made (see pool.h).
+    Pool& pool() { return *pool_; }
+    const std::shared_ptr<Pool>& shared_pool() const { return pool_; }
 
   private:
     friend class Behaviour;
@@ -295,6 +297,27 @@ class Runtime {
     void kill(Object& o, bool traced);
     void start_pending();
 
+    // Behaviours of live objects whose class has one hook, in attach order, each with whether
+    // the frame calls it now (started, enabled, on an active object); kept up to date as those
+    // change, so a frame tests one flag per entry. Detached entries are holes until the frame's
+    // end.
+    struct HookList {
+        struct Slot {
+            Behaviour* b;
+            bool on;
+        };
+        std::vector<Slot> slots;
+        bool holes = false;
+    };
+    void attach(Behaviour& b);
+    void detach(Behaviour& b);
+    void refresh(Behaviour& b);  // after its started, enabled or active state changed
+    void refresh(Object& o);
+    template <class F>
+    void run_hook(BehaviourHook hook, F&& call);
+
+    // First, so that it goes last: every object and component of the runtime lives in it.
+    std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
     Config cfg_;
     Host default_host_;
     Host* host_;
@@ -320,9 +343,11 @@ class Runtime {
     std::unordered_map<uint64_t, Invoke> invokes_;
     MainQueue posted_;
 
-    std::vector<Behaviour*> behaviours_;
-    bool behaviours_dirty_ = false;
+    HookList hooks_[kHookCount];
+    // Attached behaviours that have not started, in attach order; null entries are holes.
+    std::vector<Behaviour*> unstarted_;
     bool maybe_unstarted_ = false;
+    int starting_ = 0;
     Physics physics_;
     Prefs prefs_;
     Device device_;

@@ -24,8 +24,9 @@ class Scene {
     Object* find(std::string_view path) const;
     Object* find_template(std::string_view path) const;
     std::span<Object* const> roots() const { return roots_; }
-    const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
-    const std::vector<std::unique_ptr<Object>>& templates() const { return templates_; }
+    std::span<Object* const> template_roots() const { return template_roots_; }
+    const std::vector<ObjectPtr>& objects() const { return objects_; }
+    const std::vector<ObjectPtr>& templates() const { return templates_; }
 
   private:
     friend class Runtime;
@@ -34,7 +35,7 @@ class Scene {
     Runtime* rt_;
     std::string name_;
     int build_index_;
-    std::vector<std::unique_ptr<Object>> objects_, templates_;
+    std::vector<ObjectPtr> objects_, templates_;
     std::vector<Object*> roots_, template_roots_;
 };
 

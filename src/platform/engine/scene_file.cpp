@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/engine/components.h"
+#include "platform/engine/json.h"
 #include "platform/engine/runtime.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
@@ -55,14 +56,14 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     struct Frame {
         bool object;
         Value::Array array;
-        Value::Object members;
+        std::vector<ValueMembers::value_type> members;
         std::string key;
     };
     bool put(Value v) {
         if (stack_.empty()) {
             root = std::move(v);
         } else if (Frame& f = stack_.back(); f.object) {
-            f.members.insert_or_assign(std::move(f.key), std::move(v));  // the last one counts
+            f.members.emplace_back(std::move(f.key), std::move(v));
         } else {
             f.array.push_back(std::move(v));
         }
@@ -79,7 +80,9 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     bool close() {
         Frame f = std::move(stack_.back());
         stack_.pop_back();
-        return f.object ? put(Value(std::move(f.members))) : put(Value(std::move(f.array)));
+        // Of two equal keys the last one counts.
+        return f.object ? put(Value(ValueMembers::read(f.members)))
+                        : put(Value(std::move(f.array)));
     }
     std::vector<Frame> stack_;
 };
@@ -101,16 +104,90 @@ struct PendingFields {
     std::string at;
 };
 
-class SceneBinder : public Binder {
+// Each object under its parent and name, in one open-addressed table: a look-up is a probe
+// or two in one array and a name compare, where a node-based map misses the cache at every
+// step once a scene has many thousands of objects.
+class SiblingIndex {
   public:
-    explicit SceneBinder(Scene& s) : s_(s) {}
-    Object* find(std::string_view path) override {
-        if (!path.empty() && path[0] == '@') return s_.find_template(path.substr(1));
-        return s_.find(path);
+    explicit SiblingIndex(std::size_t objects) {
+        std::size_t cap = 16;
+        while (cap < objects * 2) cap <<= 1;  // at most half full: probes stay short
+        slots_.resize(cap);
+        mask_ = cap - 1;
+    }
+    // The first of a name under one parent counts.
+    void add(const Object* parent, Object* o) {
+        uint64_t h = hash(parent, o->name());
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.object) {
+                s = {h, parent, o};
+                return;
+            }
+            if (s.hash == h && s.parent == parent && s.object->name() == o->name()) return;
+        }
+    }
+    Object* find(const Object* parent, std::string_view name) const {
+        uint64_t h = hash(parent, name);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.object) return nullptr;
+            if (s.hash == h && s.parent == parent && s.object->name() == name) return s.object;
+        }
     }
 
   private:
-    Scene& s_;
+    struct Slot {
+        uint64_t hash = 0;
+        const Object* parent = nullptr;
+        Object* object = nullptr;
+    };
+    static uint64_t hash(const Object* parent, std::string_view name) {
+        // Mixed after combining: many parents share each child name, and the table takes
+        // its low bits.
+        uint64_t h = std::hash<std::string_view>()(name) ^
+                     (reinterpret_cast<uintptr_t>(parent) * 0x9e3779b97f4a7c15ULL);
+        h ^= h >> 31;
+        h *= 0xbf58476d1ce4e5b9ULL;
+        return h ^ (h >> 29);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_;
+};
+
+// Paths resolved as Scene::find does (the first child of a name, step by step), each step a
+// look-up in an index of the scene's siblings instead of a walk along them.
+class SceneBinder : public Binder {
+  public:
+    explicit SceneBinder(Scene& s)
+        : objects_(s.objects().size()), templates_(s.templates().size()) {
+        add(nullptr, s.roots(), objects_);
+        add(nullptr, s.template_roots(), templates_);
+        for (auto& o : s.objects()) add(o.get(), o->children(), objects_);
+        for (auto& o : s.templates()) add(o.get(), o->children(), templates_);
+    }
+    Object* find(std::string_view path) override {
+        bool templ = !path.empty() && path[0] == '@';
+        if (templ) path.remove_prefix(1);
+        const SiblingIndex& index = templ ? templates_ : objects_;
+        const Object* parent = nullptr;
+        while (!path.empty()) {
+            auto slash = path.find('/');
+            Object* o = index.find(parent, path.substr(0, slash));
+            if (!o) return nullptr;
+            if (slash == std::string_view::npos) return o;
+            path.remove_prefix(slash + 1);
+            parent = o;
+        }
+        return nullptr;
+    }
+
+  private:
+    static void add(const Object* parent, std::span<Object* const> children, SiblingIndex& index) {
+        for (Object* c : children)
+            if (!c->destroyed()) index.add(parent, c);
+    }
+    SiblingIndex objects_, templates_;
 };
 
 const std::set<std::string, std::less<>> kObjectKeys = {
@@ -216,7 +293,7 @@ class Builder {
         for (auto& [k, _] : c.as_object())
             if (k != "type" && k != "fields" && k != "enabled")
                 p_.add(at, d->name + ": unknown key \"" + k + "\"");
-        Component& comp = o.add(d->create(), d);
+        Component& comp = o.add(d->create(&rt_.pool()), d);
         if (const Value* en = c.find("enabled")) {
             if (auto* b = dynamic_cast<Behaviour*>(&comp); b && en->is_bool())
                 b->set_enabled(en->as_bool());
@@ -417,6 +494,11 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
 }  // namespace
 
 Value parse_json(const std::string& text, const std::string& where) {
+    if (Value v; parse_plain_json(text, v)) return v;
+    return parse_json_in_full(text, where);
+}
+
+Value parse_json_in_full(const std::string& text, const std::string& where) {
     ValueBuilder b;
     bool ok = false;
     try {

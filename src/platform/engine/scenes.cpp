@@ -70,16 +70,18 @@ void Runtime::activate_scene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::make_live(Object& root) {
-    physics_.world_changed();
     // Depth-first, parents before children: the file order of a scene.
     std::vector<Object*> order;
     std::vector<Object*> stack{&root};
+    bool shaped = false;
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
         order.push_back(o);
+        shaped = shaped || o->shaped_;
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
     }
+    physics_.world_changed(shaped);
     for (Object* o : order) {
         o->live_ = true;
         o->active_ = o->active_self_ && (!o->parent_ || o->parent_->active_);
@@ -92,7 +94,7 @@ void Runtime::make_live(Object& root) {
 void Runtime::object_activated(Object& o) {
     maybe_unstarted_ = true;
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        Behaviour* b = o.components_[i]->as_behaviour();
         if (!b) continue;
         if (!b->awoken_) {
             b->awoken_ = true;
@@ -104,7 +106,7 @@ void Runtime::object_activated(Object& o) {
 
 void Runtime::object_deactivated(Object& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        Behaviour* b = o.components_[i]->as_behaviour();
         if (!b) continue;
         if (b->awoken_ && b->enabled_) guard([&] { b->on_disable(); });
         stop_sequences(*b);
@@ -117,6 +119,7 @@ void Runtime::dont_destroy_on_load(Object& o) {
     while (root->parent_) root = root->parent_;
     Scene& from = *root->scene_;
     if (&from == survivors_.get()) return;
+    physics_.structure_changed();  // the physics meets the survivors after the active scene
     std::vector<Object*> subtree{root};
     for (std::size_t i = 0; i < subtree.size(); ++i)
         for (Object* c : subtree[i]->children_) subtree.push_back(c);
@@ -163,7 +166,7 @@ Component* Runtime::find_component(std::string_view class_name) const {
 Component& Runtime::add_component(Object& o, std::string_view class_name) {
     const ClassDesc* d = cfg_.classes ? cfg_.classes->find(class_name) : nullptr;
     if (!d) throw SceneError("unknown component type '" + std::string(class_name) + "'");
-    return o.add(d->create(), d);
+    return o.add(d->create(pool_.get()), d);
 }
 
 Object& Runtime::instantiate(Object& original, Object* parent) {
@@ -177,11 +180,13 @@ Object& Runtime::instantiate(Object& original, Object* parent) {
         dst.local_pos_ = src.local_pos_;
         dst.local_rot_ = src.local_rot_;
         dst.visual_ = src.visual_;
+        dst.shaped_ = src.shaped_;
         map.push_back({&src, &dst});
         for (auto& c : src.components_) {
             auto cc = c->clone();
             if (auto* b = dynamic_cast<Behaviour*>(cc.get())) b->awoken_ = b->started_ = false;
             cc->object_ = &dst;
+            cc->rt_ = this;
             dst.components_.push_back(std::move(cc));
         }
         for (Object* ch : src.children_) copy(*ch, &dst, false);
@@ -213,18 +218,21 @@ void Runtime::destroy(Object& o) {
 }
 
 void Runtime::kill(Object& o, bool traced) {
-    physics_.world_changed();
     // Children first lose their life with the parent; nothing sees a half-destroyed object.
     std::vector<Object*> subtree{&o};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
+    bool shaped = false;
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        shaped = shaped || subtree[i]->shaped_;
         for (Object* c : subtree[i]->children_) subtree.push_back(c);
+    }
+    physics_.world_changed(shaped);
     for (Object* m : subtree) {
         if (m->destroyed()) continue;
         bool was_active = m->active_;
         m->active_ = false;
+        if (m->live_) refresh(*m);
         for (auto& c : m->components_) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (b) {
+            if (Behaviour* b = c->as_behaviour()) {
                 if (was_active && b->awoken_ && b->enabled_) guard([&] { b->on_disable(); });
                 if (b->awoken_) guard([&] { b->on_destroy(); });
                 stop_sequences(*b);
@@ -238,9 +246,17 @@ void Runtime::kill(Object& o, bool traced) {
 }
 
 void Runtime::purge() {
-    if (behaviours_dirty_) {
-        std::erase(behaviours_, nullptr);
-        behaviours_dirty_ = false;
+    for (int k = 0; k < kHookCount; ++k) {
+        HookList& h = hooks_[k];
+        if (!h.holes) continue;
+        std::size_t n = 0;
+        for (const HookList::Slot& slot : h.slots)
+            if (slot.b) {
+                slot.b->slots_.hook[k] = static_cast<uint32_t>(n);
+                h.slots[n++] = slot;
+            }
+        h.slots.resize(n);
+        h.holes = false;
     }
     physics_.compact();
     // Destroyed objects first: an unloaded scene may still own some of them (a zone destroyed

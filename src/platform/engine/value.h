@@ -1,24 +1,32 @@
 #pragma once
 // A parsed scene-file value. Keeps the JSON library out of every header but the loader's.
-#include <map>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace slog {
 
+class ValueMembers;
+
 class Value {
   public:
     using Array = std::vector<Value>;
-    using Object = std::map<std::string, Value, std::less<>>;
+    using Object = ValueMembers;
 
     Value() = default;
     Value(bool b) : v_(b) {}
     Value(double d) : v_(d) {}
     Value(std::string s) : v_(std::move(s)) {}
     Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
-    Value(Object o) : v_(std::make_shared<Object>(std::move(o))) {}
+    Value(Object o);
 
     bool is_null() const { return v_.index() == 0; }
     bool is_bool() const { return std::holds_alternative<bool>(v_); }
@@ -34,12 +42,7 @@ class Value {
     const Object& as_object() const { return *std::get<std::shared_ptr<Object>>(v_); }
 
     // Member of an object, or nullptr when absent or when this is not an object.
-    const Value* find(std::string_view key) const {
-        if (!is_object()) return nullptr;
-        auto& o = as_object();
-        auto it = o.find(key);
-        return it == o.end() ? nullptr : &it->second;
-    }
+    const Value* find(std::string_view key) const;
     const char* kind() const {
         static const char* names[] = {"null", "bool", "number", "string", "array", "object"};
         return names[v_.index()];
@@ -50,5 +53,144 @@ class Value {
                  std::shared_ptr<Object>>
         v_;
 };
+
+// An object's members in one block, sorted by key as a std::map keeps them: the loader makes
+// thousands of small objects, and a node per member cost more than the parsing.
+class ValueMembers {
+  public:
+    using value_type = std::pair<std::string, Value>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    ValueMembers() = default;
+    // As a std::map from a list: of equal keys the first counts.
+    ValueMembers(std::initializer_list<value_type> items) : items_(items) { settle(false); }
+    // Members in the order they were read, taken from `items`: of equal keys the last counts,
+    // as in JSON.
+    static ValueMembers read(std::vector<value_type>& items) {
+        ValueMembers m;
+        if (items.size() <= 32) {
+            // A scene's objects have a handful of members: their order found by insertion, in
+            // order of arrival among equals, then each moved once into a list of its size.
+            uint8_t order[32];
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                std::size_t j = i;
+                for (; j > 0 && items[i].first < items[order[j - 1]].first; --j)
+                    order[j] = order[j - 1];
+                order[j] = static_cast<uint8_t>(i);
+            }
+            m.items_.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                value_type& e = items[order[i]];
+                if (!m.items_.empty() && m.items_.back().first == e.first)
+                    m.items_.back().second = std::move(e.second);
+                else
+                    m.items_.push_back(std::move(e));
+            }
+            return m;
+        }
+        m.items_.assign(std::make_move_iterator(items.begin()),
+                        std::make_move_iterator(items.end()));
+        m.settle(true);
+        return m;
+    }
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+
+    const_iterator find(std::string_view key) const {
+        auto it = lower(key);
+        return it != items_.end() && it->first == key ? it : items_.end();
+    }
+    iterator find(std::string_view key) {
+        auto it = lower(key);
+        return it != items_.end() && it->first == key ? it : items_.end();
+    }
+    Value& operator[](std::string_view key) {
+        auto it = lower(key);
+        if (it == items_.end() || it->first != key) it = items_.insert(it, {std::string(key), {}});
+        return it->second;
+    }
+    std::pair<iterator, bool> insert_or_assign(std::string key, Value v) {
+        auto it = lower(key);
+        if (it != items_.end() && it->first == key) {
+            it->second = std::move(v);
+            return {it, false};
+        }
+        return {items_.insert(it, {std::move(key), std::move(v)}), true};
+    }
+    std::pair<iterator, bool> emplace(std::string key, Value v) {
+        auto it = lower(key);
+        if (it != items_.end() && it->first == key) return {it, false};
+        return {items_.insert(it, {std::move(key), std::move(v)}), true};
+    }
+
+  private:
+    iterator lower(std::string_view key) {
+        return std::lower_bound(
+            items_.begin(), items_.end(), key,
+            [](const value_type& a, std::string_view k) { return a.first < k; });
+    }
+    const_iterator lower(std::string_view key) const {
+        return std::lower_bound(
+            items_.begin(), items_.end(), key,
+            [](const value_type& a, std::string_view k) { return a.first < k; });
+    }
+    // Sorted by key; of a run of equal keys the first or the last stays.
+    void settle(bool last_counts) {
+        auto before = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+        if (std::adjacent_find(items_.begin(), items_.end(),
+                               [&](auto& a, auto& b) { return !before(a, b); }) == items_.end())
+            return;  // ascending already, no key twice
+        std::stable_sort(items_.begin(), items_.end(), before);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (n && items_[n - 1].first == items_[i].first) {
+                if (last_counts) items_[n - 1].second = std::move(items_[i].second);
+                continue;
+            }
+            if (n != i) items_[n] = std::move(items_[i]);
+            ++n;
+        }
+        items_.resize(n);
+    }
+    std::vector<value_type> items_;
+};
+
+inline Value::Value(Object o) : v_(std::make_shared<Object>(std::move(o))) {}
+
+inline const Value* Value::find(std::string_view key) const {
+    if (!is_object()) return nullptr;
+    auto& o = as_object();
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &it->second;
+}
+
+// The same document: the same kinds, members and items, numbers bit for bit (0 and -0
+// differ).
+inline bool identical(const Value& a, const Value& b) {
+    if (a.is_null() || a.is_bool() || a.is_number() || a.is_string()) {
+        if (a.is_null()) return b.is_null();
+        if (a.is_bool()) return b.is_bool() && a.as_bool() == b.as_bool();
+        if (a.is_string()) return b.is_string() && a.as_string() == b.as_string();
+        return b.is_number() &&
+               std::bit_cast<uint64_t>(a.as_number()) == std::bit_cast<uint64_t>(b.as_number());
+    }
+    if (a.is_array()) {
+        if (!b.is_array() || a.as_array().size() != b.as_array().size()) return false;
+        for (std::size_t i = 0; i < a.as_array().size(); ++i)
+            if (!identical(a.as_array()[i], b.as_array()[i])) return false;
+        return true;
+    }
+    if (!b.is_object() || a.as_object().size() != b.as_object().size()) return false;
+    for (auto ia = a.as_object().begin(), ib = b.as_object().begin(); ia != a.as_object().end();
+         ++ia, ++ib)
+        if (ia->first != ib->first || !identical(ia->second, ib->second)) return false;
+    return true;
+}
 
 }  // namespace slog

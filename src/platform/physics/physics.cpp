@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/runtime.h"
 
@@ -94,6 +95,17 @@ void BoxZone::detach(Runtime& rt) {
     rt.physics().remove(this);
 }
 
+void Physics::add(RigidBody* b) {
+    b->slot_ = static_cast<uint32_t>(bodies_.size());
+    bodies_.push_back(b);
+}
+
+void Physics::add(BoxZone* z) {
+    z->slot_ = static_cast<uint32_t>(zones_.size());
+    zones_.push_back(z);
+    ++z->object().zones_;
+}
+
 const RigidBody* Physics::towed_by(const Object& tower) const {
     for (const RigidBody* b : bodies_)
         if (b && b->hitch.present() && b->hitch.raw() == &tower && b->object().active()) return b;
@@ -102,21 +114,105 @@ const RigidBody* Physics::towed_by(const Object& tower) const {
 
 void Physics::remove(RigidBody* b) {
     forget(b);
-    std::replace(bodies_.begin(), bodies_.end(), b, static_cast<RigidBody*>(nullptr));
+    if (b->slot_ < bodies_.size() && bodies_[b->slot_] == b) bodies_[b->slot_] = nullptr;
+    holes_ = true;
     for (auto& c : contacts_)
         if (c.body == b) c.body = nullptr;
 }
 
 void Physics::remove(BoxZone* z) {
-    std::replace(zones_.begin(), zones_.end(), z, static_cast<BoxZone*>(nullptr));
+    if (z->slot_ < zones_.size() && zones_[z->slot_] == z) zones_[z->slot_] = nullptr;
+    --z->object().zones_;
+    holes_ = true;  // its entry in the grid finds the hole until the grid is built again
     for (auto& c : contacts_)
         if (c.zone == z) c.zone = nullptr;  // a destroyed zone reports no leave
 }
 
 void Physics::compact() {
-    std::erase(bodies_, nullptr);
-    std::erase(zones_, nullptr);
+    if (!holes_) return;
+    holes_ = false;
+    if (std::erase(bodies_, nullptr))
+        for (std::size_t i = 0; i < bodies_.size(); ++i)
+            bodies_[i]->slot_ = static_cast<uint32_t>(i);
+    if (std::erase(zones_, nullptr)) {
+        for (std::size_t i = 0; i < zones_.size(); ++i) zones_[i]->slot_ = static_cast<uint32_t>(i);
+        grid_.stale = true;
+    }
     std::erase_if(contacts_, [](auto& c) { return !c.body || !c.zone; });
+}
+
+// ---- the zone grid -----------------------------------------------------------------------
+
+namespace {
+
+constexpr float kZoneCell = 32;        // metres
+constexpr int64_t kMaxZoneCells = 64;  // a zone over more cells than this meets every body
+constexpr float kZoneLimit = 1e9f;     // beyond this a coordinate is not binned
+
+// The cells [lo, hi] that the interval [a - r, a + r] overlaps, with a margin that rounding
+// cannot cross; false when it cannot be binned.
+bool cell_span(float a, float r, int64_t& lo, int64_t& hi) {
+    float pad = 0.5f + std::abs(a) * 1e-5f;
+    float l = a - r - pad, h = a + r + pad;
+    if (!(std::abs(l) < kZoneLimit && std::abs(h) < kZoneLimit)) return false;  // NaN too
+    lo = static_cast<int64_t>(std::floor(l / kZoneCell));
+    hi = static_cast<int64_t>(std::floor(h / kZoneCell));
+    return true;
+}
+
+uint64_t cell_key(int64_t ix, int64_t iz) {
+    return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(iz);
+}
+
+}  // namespace
+
+void Physics::bin_zones() {
+    for (auto& [k, list] : grid_.cells) list.clear();
+    grid_.everywhere.clear();
+    grid_.boxes.resize(zones_.size());
+    for (std::size_t j = 0; j < zones_.size(); ++j) {
+        BoxZone* z = zones_[j];
+        if (!z) continue;
+        grid_.boxes[j] = {z->size, z->center};
+        Vec3 c = z->object().position() + z->center;
+        int64_t x0, x1, z0, z1;
+        bool ok = cell_span(c.x, std::abs(z->size.x) * 0.5f, x0, x1) &&
+                  cell_span(c.z, std::abs(z->size.z) * 0.5f, z0, z1) &&
+                  (x1 - x0 + 1) * (z1 - z0 + 1) <= kMaxZoneCells;
+        if (!ok) {
+            grid_.everywhere.push_back(static_cast<uint32_t>(j));
+            continue;
+        }
+        for (int64_t ix = x0; ix <= x1; ++ix)
+            for (int64_t iz = z0; iz <= z1; ++iz)
+                grid_.cells[cell_key(ix, iz)].push_back(static_cast<uint32_t>(j));
+    }
+    grid_.zones = zones_.size();
+    grid_.moves = zone_moves_;
+    grid_.stale = false;
+}
+
+void Physics::zones_near(Vec3 p, Vec3 h, int64_t after, std::vector<uint32_t>& out) const {
+    out.clear();
+    auto take = [&](const std::vector<uint32_t>& list) {
+        for (uint32_t j : list)
+            if (j > after) out.push_back(j);
+    };
+    int64_t x0, x1, z0, z1;
+    if (!cell_span(p.x, std::abs(h.x), x0, x1) || !cell_span(p.z, std::abs(h.z), z0, z1) ||
+        (x1 - x0 + 1) * (z1 - z0 + 1) > kMaxZoneCells) {
+        // A body as big as the world, or lost: every zone.
+        for (std::size_t j = after + 1; j < zones_.size(); ++j)
+            out.push_back(static_cast<uint32_t>(j));
+        return;
+    }
+    take(grid_.everywhere);
+    for (int64_t ix = x0; ix <= x1; ++ix)
+        for (int64_t iz = z0; iz <= z1; ++iz)
+            if (auto it = grid_.cells.find(cell_key(ix, iz)); it != grid_.cells.end())
+                take(it->second);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 namespace {
@@ -124,8 +220,7 @@ namespace {
 template <class F>
 void to_behaviours(Runtime& rt, Object& o, F&& f) {
     for (std::size_t i = 0; i < o.components().size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
-            b && b->active_and_enabled())
+        if (Behaviour* b = o.components()[i]->as_behaviour(); b && b->active_and_enabled())
             rt.guard([&] { f(*b); });
 }
 
@@ -150,12 +245,26 @@ void Physics::report(Runtime& rt, Object& body, Object& zone, int kind) {
 
 void Physics::zones_step(Runtime& rt) {
     for (auto& c : contacts_) c.seen = c.fresh = false;
+    // Boxes that game code changed since the last step.
+    for (std::size_t j = 0; j < zones_.size() && grid_current(); ++j) {
+        if (j + 8 < zones_.size()) __builtin_prefetch(zones_[j + 8]);
+        const BoxZone* z = zones_[j];
+        // By their bits: a box of NaNs is binned once, not again each step.
+        if (z && (std::memcmp(&z->size, &grid_.boxes[j].size, sizeof(Vec3)) != 0 ||
+                  std::memcmp(&z->center, &grid_.boxes[j].center, sizeof(Vec3)) != 0))
+            grid_.stale = true;
+    }
+    // Each body meets the zones in the order they came, as if it were tested against all of
+    // them: a zone that an enter callback moves or adds is found by a fresh look.
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         RigidBody* b = bodies_[i];
         if (!b || !b->object().active()) continue;
         Vec3 p = b->object().position();
         Vec3 h = b->size * 0.5f;
-        for (std::size_t j = 0; j < zones_.size(); ++j) {
+        if (!grid_current()) bin_zones();
+        zones_near(p, h, -1, near_);
+        for (std::size_t k = 0; k < near_.size(); ++k) {
+            uint32_t j = near_[k];
             BoxZone* z = zones_[j];
             if (!z || !z->object().active() || !z->contains(p, h)) continue;
             auto it = std::find_if(contacts_.begin(), contacts_.end(),
@@ -167,6 +276,11 @@ void Physics::zones_step(Runtime& rt) {
             contacts_.push_back({b, z, true, true});
             report(rt, b->object(), z->object(), 0);
             if (!bodies_[i]) break;  // the body went away in its own callback
+            if (!grid_current()) {
+                bin_zones();
+                zones_near(p, h, j, near_);
+                k = static_cast<std::size_t>(-1);
+            }
         }
     }
     // Stay for every contact still overlapping, then leave for those that ended. Contacts whose
@@ -178,12 +292,14 @@ void Physics::zones_step(Runtime& rt) {
         bool alive = c.body->object().active() && c.zone->object().active();
         if (!alive) {
             contacts_[k].body = nullptr;
+            holes_ = true;
             continue;
         }
         if (c.seen) {
             if (!c.fresh) report(rt, c.body->object(), c.zone->object(), 1);
         } else {
             contacts_[k].body = nullptr;
+            holes_ = true;
             report(rt, c.body->object(), c.zone->object(), 2);
         }
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,7 @@ class RigidBody : public Cloneable<RigidBody> {
 
   private:
     float drag_ = 0.01f;
+    uint32_t slot_ = 0;  // place in the physics' list of bodies
     friend class Physics;
 };
 
@@ -125,6 +127,10 @@ class BoxZone : public Cloneable<BoxZone> {
     bool contains(Vec3 p, Vec3 half_extent) const;
     void attach(Runtime& rt) override;
     void detach(Runtime& rt) override;
+
+  private:
+    friend class Physics;
+    uint32_t slot_ = 0;  // place in the physics' list of zones
 };
 
 class Physics {
@@ -134,10 +140,12 @@ class Physics {
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
 
-    void add(RigidBody* b) { bodies_.push_back(b); }
-    void add(BoxZone* z) { zones_.push_back(z); }
+    void add(RigidBody* b);
+    void add(BoxZone* z);
     void remove(RigidBody* b);
     void remove(BoxZone* z);
+    // An object that carries a zone moved (or its parent did): the zone grid is out of date.
+    void zone_moved() { ++zone_moves_; }
     // One step: bring the world in line with the scene, move the bodies, find zone overlaps,
     // deliver enter / stay / leave.
     void step(Runtime& rt, float dt);
@@ -152,7 +160,18 @@ class Physics {
     std::span<RigidBody* const> bodies() const { return bodies_; }
 
     // Objects appeared, went, or changed their active flag: colliders are rebuilt next step.
-    void world_changed() { ++world_version_; }
+    // `shaped` says that some of them carry the visual data that colliders are built from;
+    // otherwise only which terrains are near a body can have changed, and the next step checks
+    // that without walking the scene.
+    void world_changed(bool shaped = true) {
+        if (shaped || structure_changed_)
+            ++world_version_;
+        else
+            activity_changed_ = true;
+    }
+    // A live object got a component, a parent or visual data: the next change of the world
+    // rebuilds it in full.
+    void structure_changed() { structure_changed_ = true; }
     // Brings the colliders in line with the scene now (a step does it by itself).
     void sync(Runtime& rt);
     // The ground under (x, z): a terrain's height, or the flat plane at 0 of a scene without
@@ -180,14 +199,41 @@ class Physics {
         bool fresh;  // entered this step: no stay yet
     };
     struct World;
+    // Zones by the cells of a grid over X and Z that their boxes overlap, so that a body is
+    // tested against the zones near it only. Rebuilt when zones come or go, move, or change
+    // their box.
+    struct ZoneGrid {
+        std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+        std::vector<uint32_t> everywhere;  // too big to bin, or not finite: met by every body
+        struct Box {
+            Vec3 size, center;
+        };
+        std::vector<Box> boxes;  // each zone's as binned
+        std::size_t zones = 0;   // zones_.size() when built
+        uint64_t moves = 0;      // zone_moves_ when built
+        bool stale = true;
+    };
     void zones_step(Runtime& rt);
+    void bin_zones();
+    // Indices of the zones that may hold the box `p` +- `h`, ascending, above `after`.
+    void zones_near(Vec3 p, Vec3 h, int64_t after, std::vector<uint32_t>& out) const;
+    bool grid_current() const {
+        return !grid_.stale && grid_.zones == zones_.size() && grid_.moves == zone_moves_;
+    }
+    // Whether the terrains a sync would build differ from those it built last time.
+    bool terrains_wanted_changed() const;
     void forget(RigidBody* b);  // drops the body's twin in the world
     std::vector<RigidBody*> bodies_;
     std::vector<BoxZone*> zones_;
     std::vector<Contact> contacts_;
+    bool holes_ = false;  // removed entries wait for compact()
+    ZoneGrid grid_;
+    std::vector<uint32_t> near_;
+    uint64_t zone_moves_ = 0;
     World& world();
     std::unique_ptr<World> world_;
     uint64_t world_version_ = 1, synced_version_ = 0;
+    bool activity_changed_ = false, structure_changed_ = false;
     std::size_t non_finite_ = 0, fell_off_ = 0;
 };
 

@@ -155,10 +155,20 @@ struct Twin {
     bool said_not_finite = false, said_fell_off = false;  // logged once each
 };
 
+// The library's pools for contact manifolds and collision algorithms: its default of 4,096 each
+// is 4 MB, filled in when the world is made; a level keeps a few dozen pairs in touch, and past
+// the pools the library takes memory from the heap as it goes.
+btDefaultCollisionConstructionInfo bullet_pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+}
+
 }  // namespace
 
 struct Physics::World {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{bullet_pool_sizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -175,7 +185,15 @@ struct Physics::World {
         float x0, z0, x1, z1, y;
     };
     std::vector<Rect> far;  // terrains left unbuilt: no body near them at the last sync
-    float floor = 0;        // the lowest ground of every terrain, built or not
+    // Every terrain the last sync met, and whether a body was near it then.
+    struct TerrainSeen {
+        const Object* obj;
+        std::shared_ptr<const Life> life;
+        Vec3 centre, half;
+        bool wanted;
+    };
+    std::vector<TerrainSeen> terrains_seen;
+    float floor = 0;  // the lowest ground of every terrain, built or not
     bool near_far(Vec3 p) const {
         for (const Rect& r : far)
             if (p.x > r.x0 - kNear && p.x < r.x1 + kNear && p.z > r.z0 - kNear &&
@@ -403,10 +421,35 @@ std::optional<Vec3> Physics::ray(Vec3 from, Vec3 to, std::span<const Object* con
     return sl(cb.m_hitPointWorld);
 }
 
+namespace {
+
+// A body near a terrain (on it or within kNear of its edge) has it built.
+bool wanted_near(std::span<RigidBody* const> bodies, Vec3 c, Vec3 half) {
+    for (RigidBody* b : bodies) {
+        if (!b || !b->object().active() || b->is_kinematic) continue;
+        Vec3 p = b->object().position();
+        if (std::abs(p.x - c.x) < half.x + kNear && std::abs(p.z - c.z) < half.z + kNear)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Physics::terrains_wanted_changed() const {
+    for (auto& t : world_->terrains_seen)
+        if (!t.life->alive || !t.obj->active() || !(t.obj->position() == t.centre) ||
+            wanted_near(bodies_, t.centre, t.half) != t.wanted)
+            return true;
+    return false;
+}
+
 void Physics::sync(Runtime& rt) {
     synced_version_ = world_version_;
+    structure_changed_ = activity_changed_ = false;
     World& w = world();
     w.far.clear();
+    w.terrains_seen.clear();
     for (auto& [k, p] : w.pieces) p.seen = false;
     // Terrains first: scenery stands on them.
     std::vector<std::shared_ptr<const HeightField>> fields;
@@ -419,13 +462,8 @@ void Physics::sync(Runtime& rt) {
         if (*shape == "terrain") {
             // Only the fields a body is on or near are built: a scene may hold many areas.
             Vec3 c = o.position(), half = visual_size(vis) * 0.5f;
-            bool wanted = false;
-            for (RigidBody* b : bodies_) {
-                if (!b || !b->object().active() || b->is_kinematic) continue;
-                Vec3 p = b->object().position();
-                if (std::abs(p.x - c.x) < half.x + kNear && std::abs(p.z - c.z) < half.z + kNear)
-                    wanted = true;
-            }
+            bool wanted = wanted_near(bodies_, c, half);
+            w.terrains_seen.push_back({&o, o.life(), c, half, wanted});
             if (!wanted) {
                 w.far.push_back({c.x - half.x, c.z - half.z, c.x + half.x, c.z + half.z, c.y});
                 return;
@@ -876,6 +914,11 @@ void Physics::step(Runtime& rt, float dt) {
         for (RigidBody* b : bodies_)
             if (b && !b->is_kinematic && b->object().active() && w.near_far(b->object().position()))
                 world_changed();
+    // Objects without colliders came, went or changed their flag: what a sync would do now
+    // differs from the last one only where a body came near a terrain or left it.
+    if (std::exchange(activity_changed_, false) && synced_version_ == world_version_ &&
+        terrains_wanted_changed())
+        world_changed();
     if (synced_version_ != world_version_) sync(rt);
     for (Piece* p : w.moving) w.follow(*p);
 

@@ -210,23 +210,55 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     t.surface.resize(t.heights.size());
     const float w = t.width(), d = t.depth();
     float lo = 0, hi = 0;
+    // The road's pieces in their order: single points and segments. Past 170 m the road no
+    // longer shapes the ground, so a segment whose box lies 200 m or more from a row along z is
+    // passed over for the whole row; within a row, a segment whose box is farther than the
+    // nearest found so far cannot be nearer.
+    struct RoadPiece {
+        float ax, az, bx, bz;
+        bool point, finite;
+    };
+    std::vector<RoadPiece> pieces;
+    for (auto& line : t.roads) {
+        if (line.size() == 1) pieces.push_back({line[0].first, line[0].second, 0, 0, true, true});
+        for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+            RoadPiece pc{line[s].first,      line[s].second, line[s + 1].first,
+                         line[s + 1].second, false,          false};
+            pc.finite = std::isfinite(pc.ax) && std::isfinite(pc.az) && std::isfinite(pc.bx) &&
+                        std::isfinite(pc.bz);
+            pieces.push_back(pc);
+        }
+    }
+    struct InRow {
+        const RoadPiece* pc;
+        float oz;
+    };
+    std::vector<InRow> row;
     for (int k = 0; k < t.nz; ++k) {
+        const float z = t.origin.z + k * cell;
+        row.clear();
+        for (const RoadPiece& pc : pieces) {
+            float oz =
+                pc.point
+                    ? 0.0f
+                    : std::max(std::max(std::min(pc.az, pc.bz) - z, z - std::max(pc.az, pc.bz)),
+                               0.0f);
+            if (!pc.point && pc.finite && oz >= 200.0f) continue;
+            row.push_back({&pc, oz});
+        }
         for (int i = 0; i < t.nx; ++i) {
-            float x = t.origin.x + i * cell, z = t.origin.z + k * cell;
-            // Past 170 m the road no longer shapes the ground; a segment whose box is farther
-            // than the nearest found so far cannot be nearer.
+            float x = t.origin.x + i * cell;
             float road = 1e9f;
-            for (auto& line : t.roads) {
-                if (line.size() == 1)
-                    road = std::min(road, std::hypot(x - line[0].first, z - line[0].second));
-                for (std::size_t s = 0; s + 1 < line.size(); ++s) {
-                    float ax = line[s].first, az = line[s].second;
-                    float bx = line[s + 1].first, bz = line[s + 1].second;
-                    float ox = std::max({std::min(ax, bx) - x, x - std::max(ax, bx), 0.0f});
-                    float oz = std::max({std::min(az, bz) - z, z - std::max(az, bz), 0.0f});
-                    if (std::max(ox, oz) >= std::min(road, 200.0f)) continue;
-                    road = std::min(road, segment_distance(x, z, ax, az, bx, bz));
+            for (const InRow& r : row) {
+                const RoadPiece& pc = *r.pc;
+                if (pc.point) {
+                    road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
+                    continue;
                 }
+                float ox = std::max(
+                    std::max(std::min(pc.ax, pc.bx) - x, x - std::max(pc.ax, pc.bx)), 0.0f);
+                if (std::max(ox, r.oz) >= std::min(road, 200.0f)) continue;
+                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.bx, pc.bz));
             }
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges
             // so neighbouring areas meet the flat ground between them.

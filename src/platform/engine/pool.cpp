@@ -1,0 +1,80 @@
+#include "platform/engine/pool.h"
+
+#include <new>
+
+namespace slog {
+
+namespace {
+
+// Under AddressSanitizer every piece comes from the global heap, so that a use after free is
+// still found.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+}  // namespace
+
+Pool::~Pool() {
+    for (void* s : slabs_) ::operator delete(s, std::align_val_t(64));
+}
+
+// Pieces of a class share its size; a size that is a multiple of 64 in a slab that starts on a
+// line keeps every piece on a line.
+std::size_t Pool::size_of(std::size_t n, std::size_t align) {
+    std::size_t a = align > kGrain ? align : kGrain;
+    return (n + a - 1) / a * a;
+}
+
+void Pool::lock() {
+    while (busy_.exchange(true, std::memory_order_acquire))
+        while (busy_.load(std::memory_order_relaxed)) {
+        }
+}
+
+void* Pool::allocate(std::size_t n, std::size_t align) {
+    std::size_t size = size_of(n, align);
+    if (!kPooled || size > kLargest || align > 64)
+        return ::operator new(size, std::align_val_t(align));
+    lock();
+    Class& c = classes_[size / kGrain];
+    void* p = c.free;
+    if (p) {
+        c.free = *static_cast<void**>(p);
+    } else {
+        if (!c.next || c.next + size > c.end) {
+            try {
+                c.next = static_cast<char*>(::operator new(kSlab, std::align_val_t(64)));
+                slabs_.push_back(c.next);
+            } catch (...) {
+                unlock();
+                throw;
+            }
+            c.end = c.next + kSlab - kSlab % size;
+        }
+        p = c.next;
+        c.next += size;
+    }
+    unlock();
+    return p;
+}
+
+void Pool::deallocate(void* p, std::size_t n, std::size_t align) {
+    std::size_t size = size_of(n, align);
+    if (!kPooled || size > kLargest || align > 64)
+        return ::operator delete(p, std::align_val_t(align));
+    lock();
+    Class& c = classes_[size / kGrain];
+    *static_cast<void**>(p) = c.free;
+    c.free = p;
+    unlock();
+}
+
+}  // namespace slog

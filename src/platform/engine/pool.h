@@ -1,0 +1,61 @@
+#pragma once
+// Memory for the objects and components of one runtime, in slabs by size: what a scene creates
+// in order lies in order, each kind apart from the others, so that a frame walking the
+// behaviours of a large scene reads memory forward instead of hopping between the loader's
+// other allocations. Freed pieces are kept for the next of their size; the slabs go with the
+// pool. Safe to use from any thread (an object's last reference may go on an SDK thread).
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace slog {
+
+class Pool {
+  public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool();
+
+    // `align` up to 64; pieces above kLargest come from the global heap.
+    void* allocate(std::size_t n, std::size_t align = alignof(std::max_align_t));
+    void deallocate(void* p, std::size_t n, std::size_t align = alignof(std::max_align_t));
+
+    static constexpr std::size_t kGrain = 16, kLargest = 2048;
+
+  private:
+    static constexpr std::size_t kSlab = 64 * 1024;
+    struct Class {
+        void* free = nullptr;  // a list threaded through the freed pieces
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+    static std::size_t size_of(std::size_t n, std::size_t align);
+    void lock();
+    void unlock() { busy_.store(false, std::memory_order_release); }
+
+    std::atomic<bool> busy_{false};
+    Class classes_[kLargest / kGrain + 1];
+    std::vector<void*> slabs_;
+};
+
+// An allocator for std::allocate_shared: the control block keeps the pool alive.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    std::shared_ptr<Pool> pool;
+    explicit PoolAllocator(std::shared_ptr<Pool> p) : pool(std::move(p)) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& o) : pool(o.pool) {}
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(pool->allocate(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* p, std::size_t n) { pool->deallocate(p, n * sizeof(T), alignof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& o) const {
+        return pool == o.pool;
+    }
+};
+
+}  // namespace slog

@@ -1,0 +1,135 @@
+// The loader's fast path through JSON against the general parser: the same documents from the
+// same texts, the same errors from broken ones.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "fixture.h"
+#include "platform/engine/scene_file.h"
+
+namespace slog::test {
+namespace {
+
+struct Read {
+    Value doc;
+    std::string error;
+};
+
+Read read(const std::string& text, bool full) {
+    Read r;
+    try {
+        r.doc = full ? parse_json_in_full(text, "t.json") : parse_json(text, "t.json");
+    } catch (const SceneError& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+void same_both_ways(const std::string& text) {
+    Read fast = read(text, false), full = read(text, true);
+    EXPECT_EQ(fast.error, full.error) << text;
+    EXPECT_TRUE(identical(fast.doc, full.doc)) << text;
+}
+
+TEST(Json, TheFastPathReadsWhatTheGeneralParserReads) {
+    const char* cases[] = {
+        // Numbers: whole ones pass through a 64-bit integer ("-0" is 0), the others round once.
+        "[0, -0, 0.0, -0.0, 1, -1, 10, 0.1, 0.5, 1.25, -3.75, 1e2, 1E-2, 2.5e+3, 1e22, 1e23]",
+        "[123456789012345, 1234567890123456, 9007199254740993, 18446744073709551615,"
+        " 18446744073709551616, -9223372036854775808, -9223372036854775809]",
+        "[0.30000000000000004, 2.2250738585072014e-308, 4.9e-324, 1e-400, 1.7976931348623157e308,"
+        " 0.000001, 123.456e-5, 100000000000000000000000.0, 1.000000000000000000001]",
+        "[1e400]",
+        "[-1e400]",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[+1]",
+        "[1e]",
+        "[-]",
+        "[1e+]",
+        "[NaN]",
+        "[Infinity]",
+        "[0x10]",
+        // Strings: escapes and anything beyond ASCII take the general path.
+        R"(["a", "", "with space", "tab\tescaped", "quote \" in", "\u00e9", "\ud83d\ude00"])",
+        "[\"\xc3\xa9\"]",
+        "[\"\xc3\"]",
+        "[\"\x01\"]",
+        R"(["\ud83d"])",
+        R"(["\x"])",
+        // Objects: the last of two equal keys counts; order of members does not matter.
+        R"({"b": 1, "a": 2, "b": 3})",
+        R"({"a": {"b": {"c": [true, false, null]}}})",
+        " \t\r\n{ \"a\" :\n[ 1 , 2 ] }\n ",
+        "{}",
+        "[]",
+        "[[]]",
+        "{\"a\": {}}",
+        // Broken: each is an error, worded by the general parser.
+        "",
+        " ",
+        "{",
+        "[1, 2",
+        "[1 2]",
+        "{\"a\" 1}",
+        "{\"a\": 1,}",
+        "[1,]",
+        "{a: 1}",
+        "[tru]",
+        "[nul]",
+        "[falsey]",
+        "{} {}",
+        "\"unterminated",
+        "\xef\xbb\xbf{}",
+        "\xef{}",
+        R"({"name": "A", "objects": [{"name": "P"}]],})",
+    };
+    for (const char* c : cases) same_both_ways(c);
+    // Nesting: 64 levels are read, the 65th is refused.
+    for (int depth : {63, 64, 65})
+        same_both_ways(std::string(depth, '[') + std::string(depth, ']'));
+    same_both_ways("{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}");
+    same_both_ways("{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}");
+}
+
+TEST(Json, OfEqualKeysTheLastCountsInObjectsSmallAndLarge) {
+    // Small objects and large ones are sorted differently; both read the same.
+    for (int members : {1, 2, 31, 32, 33, 40, 100}) {
+        std::string text = "{";
+        std::map<std::string, int> last;
+        for (int i = 0; i < members; ++i) {
+            std::string key = "k" + std::to_string((i * 7) % 29);
+            text += (i ? ", \"" : "\"") + key + "\": " + std::to_string(i);
+            last[key] = i;
+        }
+        text += "}";
+        same_both_ways(text);
+        Value doc = parse_json(text, "t.json");
+        ASSERT_EQ(doc.as_object().size(), last.size()) << members;
+        auto it = last.begin();
+        for (auto& [key, v] : doc.as_object()) {
+            EXPECT_EQ(key, it->first) << members;  // in key order
+            EXPECT_EQ(v.as_number(), it->second) << members << " " << key;
+            EXPECT_EQ(doc.as_object().find(key)->second.as_number(), it->second);
+            ++it;
+        }
+    }
+}
+
+TEST(Json, EverySceneOfTheGameReadsTheSameBothWays) {
+    int files = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(SLOG_ASSETS)) {
+        if (e.path().extension() != ".json") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        same_both_ways(ss.str());
+        ++files;
+    }
+    EXPECT_GE(files, 7);
+}
+
+}  // namespace
+}  // namespace slog::test

@@ -2,6 +2,7 @@
 // once per fixed physics step, so the same inputs give the same motion.
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -105,7 +106,9 @@ struct Piece {
     bool seen = false;
 };
 
-// The wheels' rays hit everything solid but their own chassis.
+// The wheels' rays hit everything solid but their own chassis. The chassis is turned away
+// before the narrow phase: every ray starts inside its box, so testing it against the box
+// would cost a convex cast per wheel for a hit that is thrown away.
 class WheelRays : public btVehicleRaycaster {
   public:
     WheelRays(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
@@ -115,10 +118,10 @@ class WheelRays : public btVehicleRaycaster {
             const btCollisionObject* self;
             NotSelf(const btVector3& a, const btVector3& b, const btCollisionObject* s)
                 : ClosestRayResultCallback(a, b), self(s) {}
-            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal) override {
-                if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse())
-                    return 1;
-                return ClosestRayResultCallback::addSingleResult(r, normal);
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (o == self || !o->hasContactResponse()) return false;
+                return ClosestRayResultCallback::needsCollision(proxy);
             }
         } cb(from, to, self_);
         world_.rayTest(from, to, cb);
@@ -165,6 +168,98 @@ btDefaultCollisionConstructionInfo bullet_pool_sizes() {
     return info;
 }
 
+// A fixed static: no mass, not moved by game code, asleep from the moment it is added.
+bool fixed_static(const btCollisionObject* o) {
+    return o->isStaticObject() && !o->isKinematicObject();
+}
+
+// The library walks every collision object in several loops of each step (kinematic state,
+// bounds, islands) though for fixed statics each loop does nothing: they never wake, never move
+// and never join an island. A level has hundreds of them and a handful of bodies, so this world
+// keeps its own list of everything else and runs those loops over that list alone, in the
+// library's order (that of the collision object array), so each step does the same work.
+class StepWorld : public btDiscreteDynamicsWorld {
+  public:
+    StepWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+              btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), islands_(*this) {
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = &islands_;
+        m_ownsIslandManager = false;
+    }
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        if (fixed_static(o))
+            o->setCompanionId(-2);  // what the library's island pass leaves on a static
+        else
+            movers_.push_back(o);
+    }
+    void removeRigidBody(btRigidBody* b) override {
+        std::erase(movers_, b);
+        btDiscreteDynamicsWorld::removeRigidBody(b);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        std::erase(movers_, o);
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+
+    // Everything but the fixed statics, in collision-object-array order (a removal swaps the
+    // last object into the gap, so the order is taken afresh each step).
+    const std::vector<btCollisionObject*>& movers() {
+        std::sort(movers_.begin(), movers_.end(), [](auto* a, auto* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        return movers_;
+    }
+
+    void saveKinematicState(btScalar dt) override {
+        for (btCollisionObject* o : movers()) {
+            btRigidBody* body = btRigidBody::upcast(o);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(dt);
+        }
+    }
+    void updateAabbs() override {
+        if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+        for (btCollisionObject* o : movers())
+            if (o->isActive()) updateSingleAabb(o);
+    }
+
+  private:
+    struct Islands : btSimulationIslandManager {
+        StepWorld& w;
+        explicit Islands(StepWorld& world) : w(world) {}
+        void updateActivationState(btCollisionWorld* cw, btDispatcher* d) override {
+            int index = 0;
+            for (btCollisionObject* o : w.movers()) {
+                if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+                o->setCompanionId(-1);
+                o->setHitFraction(1);
+            }
+            initUnionFind(index);
+            findUnions(d, cw);
+        }
+        void storeIslandActivationState(btCollisionWorld*) override {
+            int index = 0;
+            for (btCollisionObject* o : w.movers_) {  // sorted by updateActivationState
+                if (!o->isStaticOrKinematicObject()) {
+                    o->setIslandTag(getUnionFind().find(index));
+                    getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                    o->setCompanionId(-1);
+                    ++index;
+                } else {
+                    o->setIslandTag(-1);
+                    o->setCompanionId(-2);
+                }
+            }
+        }
+    };
+    std::vector<btCollisionObject*> movers_;
+    Islands islands_;
+};
+
 }  // namespace
 
 struct Physics::World {
@@ -172,7 +267,7 @@ struct Physics::World {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dw{&dispatcher, &broadphase, &solver, &config};
+    StepWorld dw{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::shared_ptr<const HeightField>> fields;
     std::unordered_map<const Life*, Piece> pieces;
     std::vector<const Life*> order;  // pieces in the order they came, for a stable world

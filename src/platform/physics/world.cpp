@@ -106,37 +106,29 @@ struct Piece {
     bool seen = false;
 };
 
+class StepWorld;
+
 // The wheels' rays hit everything solid but their own chassis. The chassis is turned away
 // before the narrow phase: every ray starts inside its box, so testing it against the box
 // would cost a convex cast per wheel for a hit that is thrown away.
 class WheelRays : public btVehicleRaycaster {
   public:
-    WheelRays(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
+    WheelRays(StepWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
     void* castRay(const btVector3& from, const btVector3& to,
-                  btVehicleRaycasterResult& result) override {
-        struct NotSelf : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            NotSelf(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-                : ClosestRayResultCallback(a, b), self(s) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if (o == self || !o->hasContactResponse()) return false;
-                return ClosestRayResultCallback::needsCollision(proxy);
-            }
-        } cb(from, to, self_);
-        world_.rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
-        if (!body) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return body;
-    }
+                  btVehicleRaycasterResult& result) override;
+
+    // The fixed statics whose bounds meet the box [lo, hi] round the wheels, found in the
+    // broadphase once and kept while the rays stay inside the box and no static came or went.
+    struct Near {
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+        uint64_t version = 0;  // the world's statics_version() when found
+        std::vector<btCollisionObject*> statics;
+    };
 
   private:
-    btDynamicsWorld& world_;
+    StepWorld& world_;
     const btCollisionObject* self_;
+    Near near_;
 };
 
 // The world's twin of one RigidBody.
@@ -191,19 +183,28 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-        if (fixed_static(o))
+        if (fixed_static(o)) {
             o->setCompanionId(-2);  // what the library's island pass leaves on a static
-        else
+            ++statics_version_;
+        } else {
             movers_.push_back(o);
+        }
     }
     void removeRigidBody(btRigidBody* b) override {
-        std::erase(movers_, b);
+        forget(b);
         btDiscreteDynamicsWorld::removeRigidBody(b);
     }
     void removeCollisionObject(btCollisionObject* o) override {
-        std::erase(movers_, o);
+        forget(o);
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
+    uint64_t statics_version() const { return statics_version_; }
+
+    // What rayTest finds, with the fixed statics taken from `near` instead of a walk down the
+    // broadphase: the same candidates pass the same bounds test and the same narrow phase, and
+    // the closest hit does not depend on the order they are met in.
+    void ray_test_near(const btVector3& from, const btVector3& to,
+                       btCollisionWorld::RayResultCallback& cb, WheelRays::Near& near);
 
     // Everything but the fixed statics, in collision-object-array order (a removal swaps the
     // last object into the gap, so the order is taken afresh each step).
@@ -228,6 +229,12 @@ class StepWorld : public btDiscreteDynamicsWorld {
     }
 
   private:
+    void forget(btCollisionObject* o) {
+        if (fixed_static(o))
+            ++statics_version_;
+        else
+            std::erase(movers_, o);
+    }
     struct Islands : btSimulationIslandManager {
         StepWorld& w;
         explicit Islands(StepWorld& world) : w(world) {}
@@ -257,8 +264,82 @@ class StepWorld : public btDiscreteDynamicsWorld {
         }
     };
     std::vector<btCollisionObject*> movers_;
+    uint64_t statics_version_ = 0;
     Islands islands_;
 };
+
+void StepWorld::ray_test_near(const btVector3& from, const btVector3& to,
+                              btCollisionWorld::RayResultCallback& cb, WheelRays::Near& near) {
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    bool inside = lo.x() >= near.lo.x() && lo.y() >= near.lo.y() && lo.z() >= near.lo.z() &&
+                  hi.x() <= near.hi.x() && hi.y() <= near.hi.y() && hi.z() <= near.hi.z();
+    if (!inside || near.version != statics_version_) {
+        constexpr btScalar kPad = 8;  // metres round the rays: found again every few metres
+        near.lo = lo - btVector3(kPad, kPad, kPad);
+        near.hi = hi + btVector3(kPad, kPad, kPad);
+        near.version = statics_version_;
+        near.statics.clear();
+        struct Collect : btBroadphaseAabbCallback {
+            std::vector<btCollisionObject*>& out;
+            explicit Collect(std::vector<btCollisionObject*>& o) : out(o) {}
+            bool process(const btBroadphaseProxy* p) override {
+                auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+                if (fixed_static(o)) out.push_back(o);
+                return true;
+            }
+        } collect(near.statics);
+        getBroadphase()->aabbTest(near.lo, near.hi, collect);
+    }
+    // The ray as the library's own ray test sets it up.
+    btTransform ray_from, ray_to;
+    ray_from.setIdentity();
+    ray_from.setOrigin(from);
+    ray_to.setIdentity();
+    ray_to.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    btVector3 inv;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inv[i] < 0;
+    }
+    btScalar lambda_max = dir.dot(to - from);
+    auto test = [&](btCollisionObject* o) {
+        if (cb.m_closestHitFraction == btScalar(0)) return;
+        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!cb.needsCollision(proxy)) return;
+        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar tmin = 1;
+        if (!btRayAabb2(from, inv, signs, bounds, tmin, 0, lambda_max)) return;
+        rayTestSingle(ray_from, ray_to, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    };
+    for (btCollisionObject* o : near.statics) test(o);
+    for (btCollisionObject* o : movers_) test(o);
+}
+
+void* WheelRays::castRay(const btVector3& from, const btVector3& to,
+                         btVehicleRaycasterResult& result) {
+    struct NotSelf : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        NotSelf(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+            : ClosestRayResultCallback(a, b), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || !o->hasContactResponse()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(from, to, self_);
+    world_.ray_test_near(from, to, cb, near_);
+    if (!cb.hasHit()) return nullptr;
+    auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
+    if (!body) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return body;
+}
 
 }  // namespace
 
@@ -672,7 +753,7 @@ float tyre_grip(const RigidBody& b) {
     return b.grip > 0 ? b.grip : 0.0f;
 }
 
-std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
+std::unique_ptr<Twin> make_twin(StepWorld& dw, RigidBody& b) {
     auto t = std::make_unique<Twin>();
     t->rb = &b;
     t->wheeled = b.wheeled && !b.is_kinematic;

@@ -60,7 +60,8 @@ BENCHMARK(BM_Level4Step)->Unit(benchmark::kMicrosecond);
 
 // A 257 x 257 field of 2 m cells, heights 3 sin(0.05 i) cos(0.04 j), 50 static 2 m boxes sunk
 // 0.7 m, one 1,500 kg truck (chassis 2.4 x 1.2 x 5 m, wheels of radius 0.5 on a 1.2 m
-// suspension) under a steady engine force, steering 0.2 sin(0.01 step), 50 steps a second.
+// suspension) under a steady engine force of 3,000 N, steering 0.2 sin(0.01 step), 50 steps a
+// second.
 void vehicle_world(benchmark::State& state, bool trailer) {
     Runtime::Config cfg;
     MemoryStore store;
@@ -119,15 +120,10 @@ void vehicle_world(benchmark::State& state, bool trailer) {
     rt.physics().step(rt, 0.02f);
     long step = 0, touching = 0;
     for (auto _ : state) {
-        truck.drive.engine_force = 1500;
+        truck.drive.engine_force = 3000;
         truck.drive.steer = 0.2f * static_cast<float>(std::sin(0.01 * step));
         rt.physics().step(rt, 0.02f);
         touching += truck.wheels_on_ground();
-        if (getenv("DBG") && step % 50 == 0) {
-            Vec3 p = truck.object().position();
-            printf("%ld %.2f %.2f %.2f up %.2f on %d v %.2f\n", step, p.x, p.y, p.z, truck.up.y,
-                   truck.wheels_on_ground(), truck.velocity.length());
-        }
         if (++step % 1500 == 0) {  // 30 s of driving, then back to the middle
             for (RigidBody* b : {&truck, towed}) {
                 if (!b) continue;

@@ -94,15 +94,23 @@ if(TARGET slog_window)
 endif()
 
 install(TARGETS slogmire RUNTIME DESTINATION games)
+set(programs games/slogmire)
+# The window's program, which `slogmire` runs for the window (see window_program).
+if(TARGET slogmire-window)
+  install(TARGETS slogmire-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/slogmire)
+  list(APPEND programs ${CMAKE_INSTALL_LIBEXECDIR}/slogmire/slogmire-window)
+endif()
 # As Debian strips: no symbols, and neither the compiler's .comment nor a bare .note section.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/slogmire\" RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR \"strip failed on games/slogmire\")
-    endif()
-  endif()")
+foreach(program ${programs})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR \"strip failed on ${program}\")
+      endif()
+    endif()")
+endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/games/slogmire
   PATTERN demo EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/slogmire.desktop

@@ -43,7 +43,8 @@ grep -v '^running with root privileges' "$work/lintian.log" || true
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/games/slogmire usr/share/games/slogmire/scenes/build_order.txt \
+for f in usr/games/slogmire usr/libexec/slogmire/slogmire-window \
+    usr/share/games/slogmire/scenes/build_order.txt \
     usr/share/games/slogmire/sounds/engine.wav usr/share/applications/slogmire.desktop \
     usr/share/metainfo/io.slogmire.Slogmire.metainfo.xml usr/share/man/man6/slogmire.6.gz \
     usr/share/doc/slogmire/copyright usr/share/doc/slogmire/changelog.gz; do
@@ -70,17 +71,23 @@ appstreamcli validate --no-net --strict --pedantic \
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/io.slogmire.Slogmire.metainfo.xml" ||
     fail "the AppStream metadata has no release $version"
 
-# Hardened as dpkg-buildflags asks, stripped, and no trace of the machine that built it.
-game="$root/usr/games/slogmire"
-readelf -h "$game" | grep -q 'Type:.*DYN' || fail "the game is not a position-independent executable"
-readelf -lW "$game" | grep -q GNU_RELRO || fail "the game has no RELRO segment"
-readelf -dW "$game" | grep -q 'FLAGS.*NOW' || fail "the game does not bind its symbols at load (bind-now)"
-readelf -sW --dyn-syms "$game" | grep -q '__[a-z_]*_chk@' || fail "the game calls no fortified libc function"
-readelf -SW "$game" | grep -qE ' \.(symtab|comment|debug_[a-z]+) ' &&
-    fail "the game carries symbols, debug information or a .comment section"
-for dir in "$source" "$build"; do
-    grep -q -F "$dir" "$game" && fail "the game's binary names $dir"
+# Both programs (the game and the window it runs) hardened as dpkg-buildflags asks, stripped,
+# and with no trace of the machine that built them.
+for game in "$root/usr/games/slogmire" "$root/usr/libexec/slogmire/slogmire-window"; do
+    name=$(basename "$game")
+    readelf -h "$game" | grep -q 'Type:.*DYN' || fail "$name is not a position-independent executable"
+    readelf -lW "$game" | grep -q GNU_RELRO || fail "$name has no RELRO segment"
+    readelf -dW "$game" | grep -q 'FLAGS.*NOW' || fail "$name does not bind its symbols at load (bind-now)"
+    readelf -sW --dyn-syms "$game" | grep -q '__[a-z_]*_chk@' || fail "$name calls no fortified libc function"
+    readelf -SW "$game" | grep -qE ' \.(symtab|comment|debug_[a-z]+) ' &&
+        fail "$name carries symbols, debug information or a .comment section"
+    for dir in "$source" "$build"; do
+        grep -q -F "$dir" "$game" && fail "$name names $dir"
+    done
 done
+# The headless game links none of the window's libraries: they are the window program's.
+readelf -dW "$root/usr/games/slogmire" | grep -qE 'NEEDED.*(SDL|freetype|X11)' &&
+    fail "usr/games/slogmire links a window library"
 
 mkdir -p "$work/cwd"
 # The splash, its sounds and the main menu: scenes, sounds and settings all come from the package.
@@ -91,4 +98,11 @@ unset SLOG_ASSETS_DIR
 "$root/usr/games/slogmire" check || fail "the unpacked game does not find valid scenes"
 "$root/usr/games/slogmire" --script "$tour" --store "$work/store.db" ||
     fail "the unpacked game did not play $tour"
+# The window too (SDL's offscreen video, no sound card): `slogmire --window` runs the window
+# program from libexec, which finds the same assets from there. The unpacked font links point
+# at the font package's place, so the font may come from the system's copy.
+printf '%s\n' 'expect scene Splash' >"$work/splash.txt"
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$root/usr/games/slogmire" --window \
+    --script "$work/splash.txt" --store "$work/window.db" 2>"$work/window.log" ||
+    { cat "$work/window.log"; fail "the unpacked game's window did not play $work/splash.txt"; }
 echo "package ok: $(basename "$deb")"

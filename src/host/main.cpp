@@ -1,7 +1,12 @@
 // The `slogmire` binary: the desktop game, its headless runner, `check`, `scene-info` and the
-// progress reset.
+// progress reset. Built twice: `slogmire` itself links no window, audio or display library, so
+// a headless run starts without loading them, and hands the window to `slogmire-window` (the
+// same program with the window linked in) by running it in its place.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -42,8 +47,16 @@ int main(int argc, char** argv) {
         case HostOptions::Mode::Headless:
             return run_headless_host(o);
         case HostOptions::Mode::Window:
-#ifdef SLOG_HAVE_WINDOW
+#if defined(SLOG_HAVE_WINDOW)
             return run_window(o);
+#elif defined(SLOG_WINDOW_PROGRAM)
+        {
+            std::filesystem::path program = window_program();
+            ::execv(program.c_str(), argv);  // returns only when it could not run
+            std::cerr << "slogmire: cannot run the window program " << program.string() << ": "
+                      << std::strerror(errno) << "\n";
+            return 2;
+        }
 #else
             std::cerr << "slogmire: this build has no window; run it with --headless or "
                          "--script FILE\n";

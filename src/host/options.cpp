@@ -109,11 +109,22 @@ std::filesystem::path default_assets_dir() {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         std::filesystem::path dir = exe.parent_path();
-        for (const auto& candidate : {dir / "assets", dir / ".." / "share" / "games" / "slogmire"})
+        // The third is the window program's view from /usr/libexec/slogmire.
+        for (const auto& candidate : {dir / "assets", dir / ".." / "share" / "games" / "slogmire",
+                                      dir / ".." / ".." / "share" / "games" / "slogmire"})
             if (std::filesystem::is_regular_file(candidate / "scenes" / "build_order.txt", ec))
                 return candidate.lexically_normal();
     }
     return SLOG_ASSETS;
+}
+
+std::filesystem::path window_program() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path dir = ec ? std::filesystem::path(".") : exe.parent_path();
+    std::filesystem::path beside = dir / "slogmire-window";
+    if (std::filesystem::is_regular_file(beside, ec)) return beside;
+    return (dir / ".." / "libexec" / "slogmire" / "slogmire-window").lexically_normal();
 }
 
 std::string read_input_file(const std::filesystem::path& file) {

@@ -46,5 +46,8 @@ std::string read_input_file(const std::filesystem::path& file);
 
 // The desktop window's entry point, in builds that have a window.
 int run_window(const HostOptions& options);
+// The program that holds the window, found beside this one: `slogmire-window` next to it (the
+// build tree), else ../libexec/slogmire/slogmire-window (installed in /usr/games).
+std::filesystem::path window_program();
 
 }  // namespace slog

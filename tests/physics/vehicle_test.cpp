@@ -203,6 +203,31 @@ TEST(Vehicle, SameInputsGiveTheSameMotionAndTrace) {
               a.end());
 }
 
+// The wheels meet scenery that comes and goes under a standing truck: a slab built beneath it
+// lifts it onto its top, and the truck settles back on the ground once the slab is hidden or
+// destroyed (the wheels keep no collider that left the world).
+TEST(Vehicle, WheelsMeetScenerySetUnderAndTakenFromAStandingTruck) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+        PhysWorld w;
+        w.terrain(terrain_visual(300, 0, 4, false));
+        Object& t = w.truck({0, 0, 0});
+        w.run(1);
+        ASSERT_NEAR(t.position().y, 0, 0.01f);
+        Object& slab = w.solid("box", {0, -0.3f, 0}, {8, 1, 10});  // its top 0.2 m up
+        w.run(1.5);
+        EXPECT_NEAR(t.position().y, 0.2f, 0.03f);
+        EXPECT_EQ(w.body(t).wheels_on_ground(), 4);
+        if (destroy)
+            w.rt->destroy(slab);
+        else
+            slab.set_active(false);
+        w.run(1.5);
+        EXPECT_NEAR(t.position().y, 0, 0.03f);
+        EXPECT_EQ(w.body(t).wheels_on_ground(), 4);
+    }
+}
+
 TEST(Vehicle, PlainBodiesRestOnTheGroundAndKeepTheirVelocity) {
     PhysWorld w;  // no terrain: the flat plane at 0
     Object& box = w.add("Box");

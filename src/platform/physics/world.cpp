@@ -2,6 +2,7 @@
 // once per fixed physics step, so the same inputs give the same motion.
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -105,35 +106,29 @@ struct Piece {
     bool seen = false;
 };
 
-// The wheels' rays hit everything solid but their own chassis.
+class StepWorld;
+
+// The wheels' rays hit everything solid but their own chassis. The chassis is turned away
+// before the narrow phase: every ray starts inside its box, so testing it against the box
+// would cost a convex cast per wheel for a hit that is thrown away.
 class WheelRays : public btVehicleRaycaster {
   public:
-    WheelRays(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
+    WheelRays(StepWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
     void* castRay(const btVector3& from, const btVector3& to,
-                  btVehicleRaycasterResult& result) override {
-        struct NotSelf : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            NotSelf(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-                : ClosestRayResultCallback(a, b), self(s) {}
-            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal) override {
-                if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse())
-                    return 1;
-                return ClosestRayResultCallback::addSingleResult(r, normal);
-            }
-        } cb(from, to, self_);
-        world_.rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
-        if (!body) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return body;
-    }
+                  btVehicleRaycasterResult& result) override;
+
+    // The fixed statics whose bounds meet the box [lo, hi] round the wheels, found in the
+    // broadphase once and kept while the rays stay inside the box and no static came or went.
+    struct Near {
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+        uint64_t version = 0;  // the world's statics_version() when found
+        std::vector<btCollisionObject*> statics;
+    };
 
   private:
-    btDynamicsWorld& world_;
+    StepWorld& world_;
     const btCollisionObject* self_;
+    Near near_;
 };
 
 // The world's twin of one RigidBody.
@@ -165,6 +160,187 @@ btDefaultCollisionConstructionInfo bullet_pool_sizes() {
     return info;
 }
 
+// A fixed static: no mass, not moved by game code, asleep from the moment it is added.
+bool fixed_static(const btCollisionObject* o) {
+    return o->isStaticObject() && !o->isKinematicObject();
+}
+
+// The library walks every collision object in several loops of each step (kinematic state,
+// bounds, islands) though for fixed statics each loop does nothing: they never wake, never move
+// and never join an island. A level has hundreds of them and a handful of bodies, so this world
+// keeps its own list of everything else and runs those loops over that list alone, in the
+// library's order (that of the collision object array), so each step does the same work.
+class StepWorld : public btDiscreteDynamicsWorld {
+  public:
+    StepWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+              btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), islands_(*this) {
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = &islands_;
+        m_ownsIslandManager = false;
+    }
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        if (fixed_static(o)) {
+            o->setCompanionId(-2);  // what the library's island pass leaves on a static
+            ++statics_version_;
+        } else {
+            movers_.push_back(o);
+        }
+    }
+    void removeRigidBody(btRigidBody* b) override {
+        forget(b);
+        btDiscreteDynamicsWorld::removeRigidBody(b);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        forget(o);
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+    uint64_t statics_version() const { return statics_version_; }
+
+    // What rayTest finds, with the fixed statics taken from `near` instead of a walk down the
+    // broadphase: the same candidates pass the same bounds test and the same narrow phase, and
+    // the closest hit does not depend on the order they are met in.
+    void ray_test_near(const btVector3& from, const btVector3& to,
+                       btCollisionWorld::RayResultCallback& cb, WheelRays::Near& near);
+
+    // Everything but the fixed statics, in collision-object-array order (a removal swaps the
+    // last object into the gap, so the order is taken afresh each step).
+    const std::vector<btCollisionObject*>& movers() {
+        std::sort(movers_.begin(), movers_.end(), [](auto* a, auto* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        return movers_;
+    }
+
+    void saveKinematicState(btScalar dt) override {
+        for (btCollisionObject* o : movers()) {
+            btRigidBody* body = btRigidBody::upcast(o);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(dt);
+        }
+    }
+    void updateAabbs() override {
+        if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+        for (btCollisionObject* o : movers())
+            if (o->isActive()) updateSingleAabb(o);
+    }
+
+  private:
+    void forget(btCollisionObject* o) {
+        if (fixed_static(o))
+            ++statics_version_;
+        else
+            std::erase(movers_, o);
+    }
+    struct Islands : btSimulationIslandManager {
+        StepWorld& w;
+        explicit Islands(StepWorld& world) : w(world) {}
+        void updateActivationState(btCollisionWorld* cw, btDispatcher* d) override {
+            int index = 0;
+            for (btCollisionObject* o : w.movers()) {
+                if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+                o->setCompanionId(-1);
+                o->setHitFraction(1);
+            }
+            initUnionFind(index);
+            findUnions(d, cw);
+        }
+        void storeIslandActivationState(btCollisionWorld*) override {
+            int index = 0;
+            for (btCollisionObject* o : w.movers_) {  // sorted by updateActivationState
+                if (!o->isStaticOrKinematicObject()) {
+                    o->setIslandTag(getUnionFind().find(index));
+                    getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                    o->setCompanionId(-1);
+                    ++index;
+                } else {
+                    o->setIslandTag(-1);
+                    o->setCompanionId(-2);
+                }
+            }
+        }
+    };
+    std::vector<btCollisionObject*> movers_;
+    uint64_t statics_version_ = 0;
+    Islands islands_;
+};
+
+void StepWorld::ray_test_near(const btVector3& from, const btVector3& to,
+                              btCollisionWorld::RayResultCallback& cb, WheelRays::Near& near) {
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    bool inside = lo.x() >= near.lo.x() && lo.y() >= near.lo.y() && lo.z() >= near.lo.z() &&
+                  hi.x() <= near.hi.x() && hi.y() <= near.hi.y() && hi.z() <= near.hi.z();
+    if (!inside || near.version != statics_version_) {
+        constexpr btScalar kPad = 8;  // metres round the rays: found again every few metres
+        near.lo = lo - btVector3(kPad, kPad, kPad);
+        near.hi = hi + btVector3(kPad, kPad, kPad);
+        near.version = statics_version_;
+        near.statics.clear();
+        struct Collect : btBroadphaseAabbCallback {
+            std::vector<btCollisionObject*>& out;
+            explicit Collect(std::vector<btCollisionObject*>& o) : out(o) {}
+            bool process(const btBroadphaseProxy* p) override {
+                auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+                if (fixed_static(o)) out.push_back(o);
+                return true;
+            }
+        } collect(near.statics);
+        getBroadphase()->aabbTest(near.lo, near.hi, collect);
+    }
+    // The ray as the library's own ray test sets it up.
+    btTransform ray_from, ray_to;
+    ray_from.setIdentity();
+    ray_from.setOrigin(from);
+    ray_to.setIdentity();
+    ray_to.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    btVector3 inv;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inv[i] < 0;
+    }
+    btScalar lambda_max = dir.dot(to - from);
+    auto test = [&](btCollisionObject* o) {
+        if (cb.m_closestHitFraction == btScalar(0)) return;
+        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!cb.needsCollision(proxy)) return;
+        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar tmin = 1;
+        if (!btRayAabb2(from, inv, signs, bounds, tmin, 0, lambda_max)) return;
+        rayTestSingle(ray_from, ray_to, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    };
+    for (btCollisionObject* o : near.statics) test(o);
+    for (btCollisionObject* o : movers_) test(o);
+}
+
+void* WheelRays::castRay(const btVector3& from, const btVector3& to,
+                         btVehicleRaycasterResult& result) {
+    struct NotSelf : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        NotSelf(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+            : ClosestRayResultCallback(a, b), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || !o->hasContactResponse()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(from, to, self_);
+    world_.ray_test_near(from, to, cb, near_);
+    if (!cb.hasHit()) return nullptr;
+    auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
+    if (!body) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return body;
+}
+
 }  // namespace
 
 struct Physics::World {
@@ -172,7 +348,7 @@ struct Physics::World {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dw{&dispatcher, &broadphase, &solver, &config};
+    StepWorld dw{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::shared_ptr<const HeightField>> fields;
     std::unordered_map<const Life*, Piece> pieces;
     std::vector<const Life*> order;  // pieces in the order they came, for a stable world
@@ -577,7 +753,7 @@ float tyre_grip(const RigidBody& b) {
     return b.grip > 0 ? b.grip : 0.0f;
 }
 
-std::unique_ptr<Twin> make_twin(btDiscreteDynamicsWorld& dw, RigidBody& b) {
+std::unique_ptr<Twin> make_twin(StepWorld& dw, RigidBody& b) {
     auto t = std::make_unique<Twin>();
     t->rb = &b;
     t->wheeled = b.wheeled && !b.is_kinematic;

@@ -1,8 +1,8 @@
 #pragma once
 // A parsed scene-file value. Keeps the JSON library out of every header but the loader's.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -177,8 +177,10 @@ inline bool identical(const Value& a, const Value& b) {
         if (a.is_null()) return b.is_null();
         if (a.is_bool()) return b.is_bool() && a.as_bool() == b.as_bool();
         if (a.is_string()) return b.is_string() && a.as_string() == b.as_string();
-        return b.is_number() &&
-               std::bit_cast<uint64_t>(a.as_number()) == std::bit_cast<uint64_t>(b.as_number());
+        if (!b.is_number()) return false;
+        // memcpy, not bit_cast: the web build's standard library has no <bit> bit_cast.
+        double x = a.as_number(), y = b.as_number();
+        return std::memcmp(&x, &y, sizeof x) == 0;
     }
     if (a.is_array()) {
         if (!b.is_array() || a.as_array().size() != b.as_array().size()) return false;

@@ -30,7 +30,7 @@ if [ "${SLOG_WEB:-1}" != 0 ]; then
     JOBS=$JOBS ./tools/web/tours.sh build build-web
     (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
     JOBS=$JOBS ./tools/web.sh build
-    ./tools/web/test.sh
+    SLOG_WEB_REAL=1 ./tools/web/test.sh
     JOBS=$JOBS ./tools/web/browser-tours.sh build
 fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}

@@ -72,6 +72,9 @@ float dead_zone(Sint16 raw, float zone) {
 }
 
 bool want_gles(const WindowOptions& o) {
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser has WebGL only: a desktop GL attempt would make a window for nothing
+#endif
     const char* env = std::getenv("SLOG_GL");
     return o.force_gles || (env && std::strcmp(env, "gles") == 0);
 }
@@ -325,6 +328,9 @@ InputEvents Window::poll() {
                 ev.foreground = true;
                 break;
             case SDL_WINDOWEVENT:
+                // A window an earlier attempt of open() made and destroyed reports its hiding:
+                // taken for this one's, it would send the game to the background at start.
+                if (e.window.windowID != SDL_GetWindowID(window_)) break;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         ev.focus_lost = true;

@@ -1,5 +1,5 @@
 // Where the web tests find the real game's web folder (build-web/dist, as ./tools/web.sh build
-// leaves it; SLOG_WEB_MODULE names another folder holding slogmire.{js,wasm,data}). Outside
+// leaves it; SLOG_WEB_MODULE names another web folder). Outside
 // tools/test.sh a test that needs it is skipped, with the reason, when it is missing; inside
 // (SLOG_WEB_REAL=1, which builds it first) a missing build is an error.
 'use strict';
@@ -8,9 +8,9 @@ const path = require('path');
 
 const dir = path.resolve(process.env.SLOG_WEB_MODULE ||
   path.join(__dirname, '..', '..', 'build-web', 'dist'));
-const missing = !fs.existsSync(path.join(dir, 'slogmire.wasm'));
+const missing = !['slogmire.wasm', 'index.html'].every((f) => fs.existsSync(path.join(dir, f)));
 if (missing && process.env.SLOG_WEB_REAL === '1')
-  throw new Error(`no web build in ${dir} (slogmire.wasm): ./tools/web.sh build makes it`);
+  throw new Error(`no web build in ${dir} (slogmire.wasm, index.html): ./tools/web.sh build makes it`);
 
 module.exports = {
   realDir: dir,

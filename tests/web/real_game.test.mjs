@@ -195,6 +195,7 @@ for (const screenAngle of [90, 270]) {
     fs.writeFileSync(scriptFile, script);
     let stderr = '';
     const sent = [];
+    process.env.SLOG_WEB_DIR = realDir;  // what run() serves
     try {
       const code = await run({ script: scriptFile, trace: traceFile, width: 844, height: 390 }, {
         stderr: { write: (t) => { stderr += t; } },

@@ -16,6 +16,8 @@ test('the median of the repetitions wall times, in microseconds', () => {
   assert.equal(medianUs(r, 'BM_A', 'r'), 3);
   assert.equal(medianUs(r, 'BM_B', 'r'), 2500); // even count: the middle two's mean, ms to us
   assert.equal(medianUs(report(iter('BM_C', 5000, 'ns')), 'BM_C', 'r'), 5);
+  // Rounds in reports of their own are pooled.
+  assert.equal(medianUs([report(iter('BM_A', 9)), report(iter('BM_A', 1)), report(iter('BM_A', 4))], 'BM_A', 'r'), 4);
 });
 
 test('a report that cannot give a figure is an error naming the report and the benchmark', () => {

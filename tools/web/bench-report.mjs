@@ -3,7 +3,8 @@
 // and the table of native beside web.
 //
 //   node tools/web/bench-report.mjs table DIR PROGRAM:NAME[/N]...
-//       DIR/PROGRAM.native.json beside DIR/PROGRAM.web.json; /N: a repetition's time is N items'
+//       DIR/PROGRAM.native*.json beside DIR/PROGRAM.web*.json (every report of each side
+//       pooled); /N: a repetition's time is N items'
 //   node tools/web/bench-report.mjs page PAGE.json
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,12 +20,7 @@ export function median(xs) {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
-/**
- * The median wall time in microseconds of benchmark `name` in a report (its text, or the parsed
- * object), from the repetitions themselves: the library's own "median" row exists only with more
- * than one repetition. `where` names the report in errors.
- */
-export function medianUs(report, name, where) {
+function runsOf(report, name, where) {
   let json = report;
   if (typeof report === 'string') {
     try {
@@ -34,7 +30,17 @@ export function medianUs(report, name, where) {
     }
   }
   if (!Array.isArray(json?.benchmarks)) throw new Error(`${where}: not a benchmark report (no "benchmarks")`);
-  const runs = json.benchmarks.filter((b) => b.run_name === name && (b.run_type ?? 'iteration') === 'iteration');
+  return json.benchmarks.filter((b) => b.run_name === name && (b.run_type ?? 'iteration') === 'iteration');
+}
+
+/**
+ * The median wall time in microseconds of benchmark `name` over one report or a list of them
+ * (their text, or the parsed objects), from the repetitions themselves: the library's own
+ * "median" row exists only with more than one repetition in a report. `where` names the
+ * report(s) in errors.
+ */
+export function medianUs(reports, name, where) {
+  const runs = (Array.isArray(reports) ? reports : [reports]).flatMap((r) => runsOf(r, name, where));
   if (!runs.length) throw new Error(`${where}: no runs of ${name}`);
   return median(runs.map((b) => {
     const k = TO_US[b.time_unit];
@@ -51,7 +57,7 @@ function fmtUs(us) {
 /**
  * The rows of native beside web: [label, native us, web us, ratio], one a spec PROGRAM:NAME[/N]
  * (N: each timed iteration covers N items, and the row is one item's time). `read(program,
- * side)` gives a report's text and `where(program, side)` its name for errors.
+ * side)` gives a report's text (or a list of them) and `where(program, side)` its name for errors.
  */
 export function compare(specs, read, where = (p, side) => `${p}.${side}.json`) {
   return specs.map((spec) => {
@@ -100,8 +106,11 @@ if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
   try {
     if (what === 'table' && rest.length >= 2) {
       const [dir, ...specs] = rest;
-      const file = (p, side) => path.join(dir, `${p}.${side}.json`);
-      console.log(formatTable(compare(specs, (p, side) => fs.readFileSync(file(p, side), 'utf8'), file)));
+      const files = (p, side) => fs.readdirSync(dir).filter((f) => f.startsWith(`${p}.${side}`) && f.endsWith('.json'))
+        .map((f) => path.join(dir, f));
+      const read = (p, side) => files(p, side).map((f) => fs.readFileSync(f, 'utf8'));
+      const where = (p, side) => files(p, side).join(', ') || path.join(dir, `${p}.${side}*.json`);
+      console.log(formatTable(compare(specs, read, where)));
     } else if (what === 'page' && rest.length === 1) {
       console.log(formatPage(fs.readFileSync(rest[0], 'utf8'), rest[0]));
     } else {

@@ -411,18 +411,24 @@ void App::resize(Runner& runner, int w, int h) {
 // Polls until the window reports the size asked for (-1: any change the system makes), as a
 // window manager may take a moment. False when it never does.
 bool App::settle_size(int w, int h) {
-    for (int i = 0; i < 100; ++i) {
+#ifdef __EMSCRIPTEN__
+    // A page hears of its new size in its next rendering step, which a loaded browser puts off
+    // past any fixed number of yields: a time limit instead.
+    const double until = web::now_ms() + 5000;
+#endif
+    for (int i = 0;; ++i) {
         window_.poll();
         int ww = 0, wh = 0;
         window_.window_size(&ww, &wh);
         if (w < 0 || (ww == w && wh == h)) return true;
 #ifdef __EMSCRIPTEN__
+        if (web::now_ms() > until) return false;
         web::yield_now();
 #else
+        if (i == 99) return false;
         SDL_Delay(10);
 #endif
     }
-    return false;
 }
 
 // `autopilot S pad`: what the route autopilot wants becomes the pad's stick, triggers and X

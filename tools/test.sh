@@ -14,7 +14,9 @@ UNITY="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $UNITY
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $UNITY
+# -O1, as the sanitizers' own docs advise: the same checks, the tests in half the time of -O0.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $UNITY
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$JOBS" --timeout 900)

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "game_fixture.h"
 #include "host/runner.h"
 #include "host/setup.h"
 #include "host/window/menu_nav.h"
@@ -18,30 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MenuKeys : public ::testing::Test {
+class MenuKeys : public test::GameFixture {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("slog-menu-keys-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        HostOptions o;
-        o.mode = HostOptions::Mode::Headless;
-        o.assets = SLOG_ASSETS;
-        o.store = dir_ / "store.db";
-        setup_ = make_host_setup(o);
-        setup_->config.err = &err_;
-    }
-    void TearDown() override {
-        runner_.reset();
-        setup_.reset();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { start("menu-keys", false); }
     // A fresh install, then `script`; the screen as the window lays it out at 1280x720.
     std::span<const UiHit> reach(const std::string& script) {
         runner_.reset();
         fs::remove(dir_ / "store.db");
-        runner_ = std::make_unique<Runner>(setup_->config);
-        runner_->launch();
-        EXPECT_EQ(runner_->run_script(parse_script(script, "keys.txt")), 0) << err_.str();
+        relaunch();
+        play(script, "keys.txt");
         view_.build(runner_->runtime(), 1280, 720);
         return view_.hits();
     }
@@ -53,10 +39,6 @@ class MenuKeys : public ::testing::Test {
         return p.substr(p.find(':') + 1);
     }
 
-    fs::path dir_;
-    std::ostringstream err_;
-    std::unique_ptr<HostSetup> setup_;
-    std::unique_ptr<Runner> runner_;
     SceneView view_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "game_fixture.h"
 #include "host/runner.h"
 #include "host/setup.h"
 #include "host/window/scene_view.h"
@@ -42,30 +43,10 @@ std::string box(const gfx::PixelRect& r) {
     return "(" + i(r.x) + ", " + i(r.y) + ", " + i(r.w) + "x" + i(r.h) + ")";
 }
 
-class ScreenLayout : public ::testing::Test {
+class ScreenLayout : public test::GameFixture {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("slog-screen-layout-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        HostOptions o;
-        o.mode = HostOptions::Mode::Headless;
-        o.assets = SLOG_ASSETS;
-        o.store = dir_ / "store.db";
-        setup_ = make_host_setup(o);
-        setup_->config.err = &err_;
-        runner_ = std::make_unique<Runner>(setup_->config);
-        runner_->launch();
-    }
-    void TearDown() override {
-        runner_.reset();
-        setup_.reset();
-        fs::remove_all(dir_);
-    }
-
-    void play(const std::string& script) {
-        ASSERT_EQ(runner_->run_script(parse_script(script, "layout.txt")), 0) << err_.str();
-    }
-    Runtime& rt() { return runner_->runtime(); }
+    void SetUp() override { start("screen-layout"); }
+    void play(const std::string& script) { GameFixture::play(script, "layout.txt"); }
 
     // Every size: nothing covered. `state` names what was done, for the message.
     void check(const std::string& state) {
@@ -165,10 +146,6 @@ class ScreenLayout : public ::testing::Test {
         return true;
     }
 
-    fs::path dir_;
-    std::ostringstream err_;
-    std::unique_ptr<HostSetup> setup_;
-    std::unique_ptr<Runner> runner_;
     SceneView view_;
     int checked_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "game_fixture.h"
 #include "host/runner.h"
 #include "host/setup.h"
 #include "host/window/session.h"
@@ -27,29 +28,10 @@ struct Port : SessionPort {
     void host_setting(HostAction a) override { calls.push_back("host " + std::to_string(int(a))); }
 };
 
-class Loop : public ::testing::Test {
+class Loop : public test::GameFixture {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("slog-session-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        HostOptions o;
-        o.mode = HostOptions::Mode::Headless;
-        o.assets = SLOG_ASSETS;
-        o.store = dir_ / "store.db";
-        setup_ = make_host_setup(o);
-        setup_->config.err = &err_;
-        runner_ = std::make_unique<Runner>(setup_->config);
-        runner_->launch();
-    }
-    void TearDown() override {
-        runner_.reset();
-        setup_.reset();
-        fs::remove_all(dir_);
-    }
-    void script(const std::string& s) {
-        ASSERT_EQ(runner_->run_script(parse_script(s, "loop.txt")), 0) << err_.str();
-    }
-    Runtime& rt() { return runner_->runtime(); }
+    void SetUp() override { start("session"); }
+    void script(const std::string& s) { play(s, "loop.txt"); }
     // Passes of the loop for `seconds` of wall time; returns how many ran a game frame.
     int passes(double seconds, const gfx::InputEvents& first = {}) {
         int frames = 0;
@@ -76,10 +58,6 @@ class Loop : public ::testing::Test {
     }
     std::size_t trace_size() { return runner_->trace_lines().size(); }
 
-    fs::path dir_;
-    std::ostringstream err_;
-    std::unique_ptr<HostSetup> setup_;
-    std::unique_ptr<Runner> runner_;
     Port port_;
     Session session_{port_};
 };

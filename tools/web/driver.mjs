@@ -41,6 +41,8 @@ export function chromiumArgs({ port, width, height }) {
     '--disable-component-update',
     '--disable-sync',
     '--disable-quic',
+    // A container's /dev/shm may be a few MB: the renderer's shared memory goes to /tmp instead.
+    '--disable-dev-shm-usage',
     `--window-size=${width},${height}`,
     `--host-resolver-rules=MAP ${ORIGIN_HOST} 127.0.0.1:${port}`,
   ];

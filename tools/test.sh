@@ -30,7 +30,8 @@ cmake --build build-tsan -j"$JOBS"
 if [ "${SLOG_WEB:-1}" != 0 ]; then
     ./tools/web/install-deps.sh
     JOBS=$JOBS ./tools/web/tours.sh build build-web
-    (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
+    # Its own checks; the tours under node ran just above, traces compared.
+    (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300 -LE node_tour)
     JOBS=$JOBS ./tools/web.sh build
     SLOG_WEB_REAL=1 ./tools/web/test.sh
     JOBS=$JOBS ./tools/web/browser-tours.sh build

@@ -30,7 +30,9 @@ cmake --build build-tsan -j"$JOBS"
 if [ "${SLOG_WEB:-1}" != 0 ]; then
     ./tools/web/install-deps.sh
     JOBS=$JOBS ./tools/web/tours.sh build build-web
-    # Its own checks; the tours under node ran just above, traces compared.
+    # Its own checks (the tours under node ran just above, traces compared), with every program
+    # they run built: tours.sh builds only the runner.
+    cmake --build build-web -j"$JOBS"
     (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300 -LE node_tour)
     JOBS=$JOBS ./tools/web.sh build
     SLOG_WEB_REAL=1 ./tools/web/test.sh

@@ -17,6 +17,9 @@ if(TARGET slogmire)
     set_tests_properties(tour.${tname} PROPERTIES ENVIRONMENT "SLOG_ASSETS_DIR=${tour_assets}")
     set_tests_properties(tour_store.${tname} PROPERTIES FIXTURES_SETUP fresh_${tname})
     set_tests_properties(tour.${tname} PROPERTIES FIXTURES_REQUIRED fresh_${tname})
+    # tools/web/tours.sh plays these same runs and compares their traces too: the test command
+    # leaves them out here (ctest -LE node_tour).
+    set_tests_properties(tour_store.${tname} tour.${tname} PROPERTIES LABELS node_tour)
   endforeach()
 
   # Scene errors thrown and caught at the dispatch points (exceptions as the build has them).

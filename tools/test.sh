@@ -30,9 +30,12 @@ cmake --build build-tsan -j"$JOBS"
 if [ "${SLOG_WEB:-1}" != 0 ]; then
     ./tools/web/install-deps.sh
     JOBS=$JOBS ./tools/web/tours.sh build build-web
-    (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300)
+    # Its own checks (the tours under node ran just above, traces compared), with every program
+    # they run built: tours.sh builds only the runner.
+    cmake --build build-web -j"$JOBS"
+    (cd build-web && ctest --output-on-failure -j"$JOBS" --timeout 300 -LE node_tour)
     JOBS=$JOBS ./tools/web.sh build
-    ./tools/web/test.sh
+    SLOG_WEB_REAL=1 ./tools/web/test.sh
     JOBS=$JOBS ./tools/web/browser-tours.sh build
 fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}

@@ -12,9 +12,11 @@ const PREFIX = 'slogmire-';
 const CACHE = PREFIX + BUILD;
 
 self.addEventListener('install', (event) => {
-  // All or nothing: a failed download leaves the old build in charge.
+  // All or nothing: a failed download leaves the old build in charge. Each file is checked with
+  // the server, so what is cached is what it serves now, but a file the page has just loaded
+  // comes from the browser's cache on a "not modified" instead of a second download.
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((name) => new Request(name, { cache: 'reload' }))))
+    .then((cache) => cache.addAll(FILES.map((name) => new Request(name, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

@@ -379,7 +379,10 @@ void Runner::execute(const Command& c) {
             break;
         }
         case Op::Autopilot: {
-            if (c.on) fail(2, "autopilot by the pad needs the window (--window)");
+            if (c.hands == Command::Hands::Pad)
+                fail(2, "autopilot by the pad needs the window (--window)");
+            if (c.hands == Command::Hands::Touch)
+                fail(2, "autopilot by touch needs the window (--window)");
             Autopilot ap;
             bool driving = ap.step(rt);  // sets the input of the first frame
             if (!driving && ap.state() != Autopilot::State::Arrived)

@@ -276,7 +276,9 @@ Command parse_command(std::string_view text, int line) {
     } else if (cmd == "autopilot") {
         c.op = Op::Autopilot;
         c.seconds = p.seconds();
-        if (!p.rest().empty()) c.on = p.choice("autopilot input", {"pad"}) == 0;
+        if (!p.rest().empty())
+            c.hands =
+                static_cast<Command::Hands>(1 + p.choice("autopilot input", {"pad", "touch"}));
     } else if (cmd == "pointer") {
         c.op = Op::Pointer;
         c.pointer =

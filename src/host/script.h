@@ -70,6 +70,9 @@ struct Command {
         Consent,  // the consent SDK stand-in: status, form, fail, close, accept
     };
     enum class Pointer { Down, Up, Move };
+    // How the window's autopilot works the truck: arrow keys, the pad, or fingers on the
+    // on-screen controls.
+    enum class Hands { Keys, Pad, Touch };
 
     Op op = Op::Wait;
     int line = 0;
@@ -83,7 +86,8 @@ struct Command {
     double throttle = 0, steer = 0;
     Pointer pointer = Pointer::Down;
     double dx = 0;
-    bool on = false;  // app foreground, network on, key down, sdk fill ok, autopilot by the pad
+    bool on = false;            // app foreground, network on, key down, sdk fill ok
+    Hands hands = Hands::Keys;  // autopilot
     int width = 0, height = 0;  // window size
     Condition cond;             // expect, wait-until
     // sdk / consent: `target` is the subcommand, `name` its argument (KIND, UNIT, a status),

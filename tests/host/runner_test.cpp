@@ -182,6 +182,7 @@ TEST_F(RunnerTest, ExitCodesNameTheScriptLine) {
         {"touch down 1 Canvas", 2, "touch needs the window"},
         {"tilt 10", 2, "tilt needs the window"},
         {"autopilot 5 pad", 2, "autopilot by the pad needs the window"},
+        {"autopilot 5 touch", 2, "autopilot by touch needs the window"},
         {"expect focus Canvas", 2, "expect focus needs the window"},
         {"wait-until focus Canvas 1", 2, "expect focus needs the window"},
         {"expect text Panel x", 2, "Clock:Panel has no UIText"},

@@ -102,7 +102,8 @@ TEST(Script, RejectsWrongLinesNamingTheProblem) {
         {"touch up 1 Canvas/Gas", "unexpected 'Canvas/Gas'"},
         {"touch move 1", "touch action must be up|down"},
         {"tilt", "missing degrees"},
-        {"autopilot 60 keys", "autopilot input must be pad, not 'keys'"},
+        {"autopilot 60 keys", "autopilot input must be pad|touch, not 'keys'"},
+        {"autopilot 60 touch now", "unexpected 'now'"},
         {"tilt 91", "degrees must be between -90 and 90"},
         {"expect focus", "missing target"},
     };
@@ -122,10 +123,11 @@ TEST(Script, ReadsTheWindowsOwnCommands) {
     Script s = parse_script(
         "window focus off\nwindow minimise\nwindow restore\npad down dpup\n"
         "pad axis righttrigger -0.25\ntouch down 10 Canvas/UI101/Gas\ntouch up 3\ntilt -12.5\n"
-        "expect focus Canvas/MainPanel/PlayBtn\nautopilot 30 pad\n");
+        "expect focus Canvas/MainPanel/PlayBtn\nautopilot 30 pad\nautopilot 30 touch\nautopilot "
+        "9\n");
     using Op = Command::Op;
     const auto& c = s.commands;
-    ASSERT_EQ(c.size(), 10u);
+    ASSERT_EQ(c.size(), 12u);
     EXPECT_EQ(c[0].op, Op::WindowFocus);
     EXPECT_FALSE(c[0].on);
     EXPECT_EQ(c[1].op, Op::WindowMinimise);
@@ -148,7 +150,9 @@ TEST(Script, ReadsTheWindowsOwnCommands) {
     EXPECT_EQ(c[8].cond.kind, Condition::Kind::Focus);
     EXPECT_EQ(c[8].cond.target, "Canvas/MainPanel/PlayBtn");
     EXPECT_EQ(c[9].op, Op::Autopilot);
-    EXPECT_TRUE(c[9].on);
+    EXPECT_EQ(c[9].hands, Command::Hands::Pad);
+    EXPECT_EQ(c[10].hands, Command::Hands::Touch);
+    EXPECT_EQ(c[11].hands, Command::Hands::Keys);
 }
 
 }  // namespace

@@ -1,20 +1,20 @@
 // The saved progress in a browser: a write is in IndexedDB when it returns (a reload and a new
 // browser on the same profile read it), a purchase cut off by closing the tab is whole or
 // absent, an unreadable stored file is set aside, and a second tab on the store is refused.
-//   node --test tests/web/store_test.js   with SLOG_WEB_MODULE=the folder of slogmire.js
+// The real game's module (tests/web/real_build.cjs says where it is looked for).
 'use strict';
-const test = require('node:test');
+const nodeTest = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
 const { serve, profile, browser, run } = require('./harness');
+const { realDir: moduleDir, realSkip } = require('./real_build.cjs');
 
-const moduleDir = process.env.SLOG_WEB_MODULE;
-if (!moduleDir || !fs.existsSync(`${moduleDir}/slogmire.wasm`))
-  throw new Error('SLOG_WEB_MODULE must name the folder of the built slogmire.wasm');
+const test = (name, fn) => nodeTest(name, { skip: realSkip }, fn);
+test.before = nodeTest.before;
+test.after = nodeTest.after;
 
 let site;
-test.before(async () => { site = await serve(moduleDir); });
-test.after(() => site.close());
+test.before(async () => { if (!realSkip) site = await serve(moduleDir); });
+test.after(() => site && site.close());
 
 const lines = (...l) => l.join('\n') + '\n';
 const TO_MENU = ['expect scene Splash', 'wait-until scene MainMenu 9',

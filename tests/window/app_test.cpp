@@ -153,6 +153,10 @@ TEST_F(WindowScript, FingersHoldControlsAndTapButtons) {
         {"touch up 4\n", "finger 4 is not down"},
         {"touch down 2 Canvas/Go\ntouch down 2 Canvas/Pedal\n", "finger 2 is down already"},
         {"touch down 2 Nowhere\n", "no object 'Nowhere'"},
+        {"touch down 2 ad:AdClose\n", "the touch target ad:AdClose is not on screen"},
+        // The touch autopilot's own fingers are 8 to 10; it needs a route to follow.
+        {"touch down 9 Canvas/Pedal\nautopilot 5 touch\n", "and finger 9 is down"},
+        {"autopilot 5 touch\n", "the active scene has no active Route"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(play(c.script, &err), 2) << c.script;

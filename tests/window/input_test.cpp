@@ -46,10 +46,12 @@ class Input : public ::testing::Test {
         e.tfinger.y = y;
         SDL_PushEvent(&e);
     }
-    static void push_window(Uint8 what) {
+    // A window event of this window, or of another one (`other`).
+    static void push_window(Uint8 what, bool other = false) {
         SDL_Event e{};
         e.window.type = SDL_WINDOWEVENT;
         e.window.event = what;
+        e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow()) + (other ? 1000 : 0);
         SDL_PushEvent(&e);
     }
 
@@ -211,6 +213,17 @@ TEST_F(Input, TheWindowsOwnPushesArriveAsASystemWouldSendThem) {
     EXPECT_NEAR(ev.pointer[1].x, w * 0.75f, 1);
     window_->push_finger(9, false, 0, 0);
     window_->poll();
+    // A finger sliding, in one report.
+    using K = FingerChange::Kind;
+    window_->push_fingers({{5, K::Down, w * 0.25f, h * 0.5f},
+                           {5, K::Move, w * 0.5f, h * 0.5f},
+                           {5, K::Up, w * 0.5f, h * 0.5f}});
+    ev = window_->poll();
+    ASSERT_EQ(ev.pointer.size(), 3u);
+    EXPECT_EQ(ev.pointer[1].kind, PointerEvent::Kind::Move);
+    EXPECT_NEAR(ev.pointer[1].x, w * 0.5f, 1);
+    EXPECT_EQ(ev.pointer[2].kind, PointerEvent::Kind::Up);
+    EXPECT_EQ(ev.pointer[2].id, ev.pointer[0].id);
 }
 
 TEST_F(Input, LifecycleEventsMapToAppStates) {
@@ -225,6 +238,12 @@ TEST_F(Input, LifecycleEventsMapToAppStates) {
     EXPECT_TRUE(ev.focus_gained);
     push_window(SDL_WINDOWEVENT_RESTORED);  // un-maximise is not a return from background
     EXPECT_FALSE(window_->poll().foreground);
+    // A window that open() made and destroyed on a failed attempt may still report its hiding.
+    push_window(SDL_WINDOWEVENT_HIDDEN, true);
+    push_window(SDL_WINDOWEVENT_FOCUS_LOST, true);
+    ev = window_->poll();
+    EXPECT_FALSE(ev.background);
+    EXPECT_FALSE(ev.focus_lost);
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;

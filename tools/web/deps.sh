@@ -6,12 +6,14 @@
 # header-only libraries the game uses (nlohmann-json, fmt, stb) copied from Debian's -dev
 # packages, so the web build's include paths never reach /usr/include.
 #
-#   tools/web/deps.sh [--refresh]
+#   tools/web/deps.sh [--refresh] [--bench]
 #
 # Prints the prefix to pass as SLOG_WEB_DEPS (include/, lib/, share/licenses/) on its last
 # line. Each library is keyed by its Debian version, the emscripten version and the recipe
 # version below; a second run finds it built and only assembles the prefix (no network).
 # --refresh reads the archive's source lists again (a newer Debian version gets built).
+# --bench adds the benchmark library (benchmark, Debian's source of libbenchmark-dev) for the
+# benchmarks compiled to WebAssembly (tools/web/bench.sh); its prefix is another one.
 #
 #   SLOG_WEB_CACHE  the cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/slogmire-web)
 #   JOBS            parallel compiles (default: all cores)
@@ -29,12 +31,15 @@ RECIPE_BULLET=2
 RECIPE_SQLITE=1
 RECIPE_FREETYPE=1
 RECIPE_HEADERS=1
+RECIPE_BENCHMARK=1
 
 refresh=0
+bench=0
 for a in "$@"; do
     case $a in
     --refresh) refresh=1 ;;
-    -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --bench) bench=1 ;;
+    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "deps.sh: unknown option '$a'" >&2; exit 2 ;;
     esac
 done
@@ -293,12 +298,24 @@ EOF
     rm -rf "$OUT/include/freetype2/freetype/internal"
 }
 
+build_benchmark() {
+    # The library without its main (each benchmark has BENCHMARK_MAIN); std::regex for the
+    # filters, as the desktop's build has it.
+    set --
+    for f in src/*.cc; do [ "$f" = src/benchmark_main.cc ] || set -- "$@" "$f"; done
+    cc_all obj $COPT -std=c++17 -Iinclude -DHAVE_STD_REGEX -DBENCHMARK_STATIC_DEFINE -- "$@"
+    archive "$OUT/lib/libbenchmark.a" obj
+    mkdir -p "$OUT/include/benchmark"
+    cp include/benchmark/*.h "$OUT/include/benchmark/"
+}
+
 build sdl2 libsdl2 $RECIPE_SDL2 build_sdl2
 SDL2_DIR=$CACHE/pkgs/$key
 build sdl2_mixer libsdl2-mixer $RECIPE_MIXER build_mixer
 build bullet bullet $RECIPE_BULLET build_bullet
 build sqlite3 sqlite3 $RECIPE_SQLITE build_sqlite
 build freetype freetype $RECIPE_FREETYPE build_freetype
+if [ $bench -eq 1 ]; then build benchmark benchmark $RECIPE_BENCHMARK build_benchmark; fi
 
 # Header-only libraries: copied from the installed -dev packages into a folder of their own,
 # keyed by those packages' versions.

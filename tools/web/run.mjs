@@ -69,7 +69,9 @@ function assetsOfRun(stderr) {
   return { assets: rel.split(path.sep).join('/') };
 }
 
-export async function run(o, { stderr = process.stderr } = {}) {
+// `prepare(session)`, for tests, runs once the browser is up and before the page opens (an
+// emulated screen orientation, a request carried out another way).
+export async function run(o, { stderr = process.stderr, prepare } = {}) {
   const say = (text) => stderr.write(`web-run: ${text}\n`);
   const timeout = seconds('SLOG_WEB_TIMEOUT', 600);
   const hang = seconds('SLOG_WEB_HANG', 60);
@@ -149,6 +151,7 @@ export async function run(o, { stderr = process.stderr } = {}) {
       return 3;
     }
     const { page, browser } = session;
+    if (prepare) await prepare(session);
     page.on('error', (e) => crash(`the page crashed (${e.message})`));
     page.on('pageerror', (e) => crash(`uncaught error in the page: ${e.message || e}`));
     page.on('console', (m) => {

@@ -36,6 +36,8 @@ EM_JS(char*, js_string_copy, (const char* which), {
 });
 
 EM_JS(int, js_runner_mode, (), { return Module['slog'].run ? 1 : 0; });
+EM_JS(int, js_play_trace, (), { return Module['slog'].playTrace ? 1 : 0; });
+EM_JS(void, js_count_frame, (), { Module['slog'].frames++; });
 EM_JS(int, js_has_driver, (), {
     return typeof window === 'object' && typeof window['slogDrive'] === 'function' ? 1 : 0;
 });
@@ -354,6 +356,13 @@ void keep_awake(bool on) {
 }
 void ready() {
     js_page_call("ready", nullptr);
+}
+
+bool play_trace() {
+    return js_play_trace() != 0;
+}
+void count_frame() {
+    js_count_frame();
 }
 
 void next_animation_frame() {

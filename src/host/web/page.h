@@ -46,6 +46,10 @@ void keep_awake(bool on);
 void ready();
 
 // ---- the play loop
+// The page's address asks for the trace in play mode (`?trace`).
+bool play_trace();
+// A game frame was played (Module.slog.frames, for tests).
+void count_frame();
 // Waits for the next animation frame (or for the page to be hidden or shown again).
 void next_animation_frame();
 // While the page is hidden: waits until it is shown again (or a second passed).

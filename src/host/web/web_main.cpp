@@ -101,6 +101,7 @@ int main() {
             }
         }
     }
+    if (!runner && web::play_trace()) o.trace = "/dev/slogtrace";
     platform.configure = [runner, &o](RunnerConfig& cfg) {
         persist_writes(cfg);
         if (!runner) return;

@@ -10,12 +10,18 @@ var slog = Module['slog'] = (function () {
   // Trace lines are held until a slice of frames ends or another call to the driver goes out,
   // so the driver hears everything in the order the game wrote it.
   var pending = [];
+  // A person's page writes the trace only when its address asks (`?trace`): to the page's own
+  // slogTrace where it has one, else to the console, a batch a frame.
+  S.playTrace = !S.run && !!(win && win.location && /[?&]trace(=|&|$)/.test(win.location.search));
   S.flush = function () {
     if (!pending.length) return;
     var text = pending.join('');
     pending = [];
     if (win && win['slogTrace']) win['slogTrace'](text);
+    else if (S.playTrace) console.log(text.replace(/\n$/, ''));
   };
+  // Game frames played in a person's page: a hidden page plays none.
+  S.frames = 0;
   // One decoder for the whole trace: a long line may reach the device in pieces that split a
   // character.
   var decoder = new TextDecoder();

@@ -99,20 +99,33 @@ bool send_pad() {
 
 }  // namespace
 
-bool push_finger(int64_t id, bool down, float x, float y) {
+bool push_fingers(const std::vector<gfx::FingerChange>& changes) {
     if (!has_driver()) return false;
-    if (down)
-        fingers()[id] = {x, y};
-    else
-        fingers().erase(id);
-    std::string r = "{\"op\":\"touch\",\"touches\":[";
-    bool first = true;
-    for (auto& [fid, p] : fingers()) {
-        r += std::string(first ? "" : ",") + "{\"id\":" + std::to_string(fid) +
-             ",\"x\":" + number(p.first) + ",\"y\":" + number(p.second) + "}";
-        first = false;
+    auto send = [] {
+        std::string r = "{\"op\":\"touch\",\"touches\":[";
+        bool first = true;
+        for (auto& [fid, p] : fingers()) {
+            r += std::string(first ? "" : ",") + "{\"id\":" + std::to_string(fid) +
+                 ",\"x\":" + number(p.first) + ",\"y\":" + number(p.second) + "}";
+            first = false;
+        }
+        drive(r + "]}");
+    };
+    // The driver sees only the set of fingers down: a finger that lifts and goes down again
+    // (from one arrow to the other) takes two steps, or it would look like a slide.
+    std::vector<int64_t> changed;
+    for (const gfx::FingerChange& c : changes) {
+        if (std::find(changed.begin(), changed.end(), c.id) != changed.end()) {
+            send();
+            changed.clear();
+        }
+        changed.push_back(c.id);
+        if (c.kind == gfx::FingerChange::Kind::Up)
+            fingers().erase(c.id);
+        else
+            fingers()[c.id] = {c.x, c.y};
     }
-    drive(r + "]}");
+    send();
     return true;
 }
 

@@ -6,6 +6,9 @@
 // the caller falls back to the desktop's way.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "host/window/window.h"
 
 struct SDL_Window;
 
@@ -14,8 +17,9 @@ namespace slog::web {
 // (x, y) in the canvas' CSS pixels.
 bool push_click(float x, float y);
 bool push_key(int sdl_scancode, bool down);
-// Finger `id` down at, or up from, (x, y): the driver gets the whole set of fingers now down.
-bool push_finger(int64_t id, bool down, float x, float y);
+// Fingers going down, moving and lifting at (x, y): the driver gets the whole set of fingers
+// down after each step (one step holds each finger's change once).
+bool push_fingers(const std::vector<gfx::FingerChange>& changes);
 // The page loses / regains the focus (another window takes it), is hidden / shown again.
 bool push_focus(bool focused);
 bool push_minimised(bool minimised);

@@ -180,7 +180,11 @@ int App::run_interactive(std::optional<double> seconds) {
         int w = 0, h = 0;
         window_.size(&w, &h);
         // A frame draws and swaps in after_frame; without one the ad on screen is drawn here.
-        if (!session_.play(runner, ev, wall, w, h)) {
+        const bool played = session_.play(runner, ev, wall, w, h);
+#ifdef __EMSCRIPTEN__
+        if (played) web::count_frame();
+#endif
+        if (!played) {
             if (session_.minimised()) {
                 // In the background the game stands still, as a phone app would.
 #ifdef __EMSCRIPTEN__

@@ -120,6 +120,8 @@ class App : public SessionPort {
     bool settle_size(int w, int h);
     void autopilot_by_keys(Runner& runner, double seconds);
     void autopilot_by_pad(Runner& runner, double seconds);
+    void autopilot_by_touch(Runner& runner, double seconds);
+    void lift_pilot_brake(Runner& runner);
     gfx::PixelRect on_screen_rect(Runner& runner, const std::string& target, const char* what);
 
     gfx::Window& window_;
@@ -147,6 +149,8 @@ class App : public SessionPort {
     int64_t keys_at_ = 0;
     // Where each of the script's fingers went down (drawable pixels), by its ID.
     std::unordered_map<int, std::pair<float, float>> fingers_;
+    // The control the touch autopilot's brake finger holds since it arrived, or null.
+    const void* pilot_brake_ = nullptr;
 };
 
 }  // namespace slog

@@ -20,6 +20,11 @@ namespace slog {
 
 namespace {
 
+// The fingers of `autopilot S touch`, high enough to leave a script's own the low numbers.
+constexpr int kGasFinger = 8, kBrakeFinger = 9, kSteerFinger = 10;
+// The wheel is held at this many positions each side of straight.
+constexpr float kWheelSteps = 16;
+
 void push_key(SDL_Scancode sc, bool down) {
     gfx::Window::push_key(sc, down);
 }
@@ -58,6 +63,7 @@ void App::forget_run() {
     host_.silence();
     session_.forget_run();
     fingers_.clear();
+    pilot_brake_ = nullptr;
 }
 
 void App::after_frame_script(Runner& runner) {
@@ -72,6 +78,7 @@ void App::after_frame_script(Runner& runner) {
     // are drawn at two per second: software GL would otherwise spend most of a window tour
     // drawing frames nobody looks at. Screenshots always draw.
     lay_out(runner.runtime());
+    lift_pilot_brake(runner);
 #ifdef __EMSCRIPTEN__
     web::yield_slice();  // the page's events and the driver's trace between frames
 #endif
@@ -115,11 +122,23 @@ bool App::intercept(Runner& runner, const Command& c) {
         case Op::Autopilot:
             // Keys reach the kit only through on-screen controls: a scene that has none at all
             // (the engine's demo field) is driven as headless, straight into the kit.
-            if (!has_drive_controls(runner.runtime())) return false;
-            if (c.on)
-                autopilot_by_pad(runner, c.seconds);
-            else
-                autopilot_by_keys(runner, c.seconds);
+            if (!has_drive_controls(runner.runtime())) {
+                if (c.hands == Command::Hands::Touch)
+                    throw ScriptFailure(2,
+                                        "autopilot by touch: the scene has no on-screen controls");
+                return false;
+            }
+            switch (c.hands) {
+                case Command::Hands::Pad:
+                    autopilot_by_pad(runner, c.seconds);
+                    break;
+                case Command::Hands::Touch:
+                    autopilot_by_touch(runner, c.seconds);
+                    break;
+                case Command::Hands::Keys:
+                    autopilot_by_keys(runner, c.seconds);
+                    break;
+            }
             return true;
         default:
             return false;
@@ -295,6 +314,15 @@ void App::pad(Runner& runner, const Command& c) {
 }
 
 gfx::PixelRect App::on_screen_rect(Runner& runner, const std::string& target, const char* what) {
+    if (target.starts_with("ad:")) {
+        // A button the SDK stand-ins draw (the full-screen ad's close, the consent form's).
+        lay_out(runner.runtime());
+        for (const UiHit& h : session_.hits())
+            if (h.ad_action != UiHit::AdAction::None && *h.name == target.substr(3) &&
+                h.rect.w > 0 && h.rect.h > 0)
+                return h.rect;
+        throw ScriptFailure(2, std::string(what) + " " + target + " is not on screen");
+    }
     Object& o = runner.resolve(target);
     lay_out(runner.runtime());
     auto rect = session_.view().rect_of(o);
@@ -383,18 +411,24 @@ void App::resize(Runner& runner, int w, int h) {
 // Polls until the window reports the size asked for (-1: any change the system makes), as a
 // window manager may take a moment. False when it never does.
 bool App::settle_size(int w, int h) {
-    for (int i = 0; i < 100; ++i) {
+#ifdef __EMSCRIPTEN__
+    // A page hears of its new size in its next rendering step, which a loaded browser puts off
+    // past any fixed number of yields: a time limit instead.
+    const double until = web::now_ms() + 5000;
+#endif
+    for (int i = 0;; ++i) {
         window_.poll();
         int ww = 0, wh = 0;
         window_.window_size(&ww, &wh);
         if (w < 0 || (ww == w && wh == h)) return true;
 #ifdef __EMSCRIPTEN__
+        if (web::now_ms() > until) return false;
         web::yield_now();
 #else
+        if (i == 99) return false;
         SDL_Delay(10);
 #endif
     }
-    return false;
 }
 
 // `autopilot S pad`: what the route autopilot wants becomes the pad's stick, triggers and X
@@ -455,6 +489,133 @@ void App::autopilot_by_pad(Runner& runner, double seconds) {
     session_.apply_drive(runner.runtime(), ev, 0);
     script_pad_ = end.brake;
     keys_at_ = runner.clock_us();
+}
+
+// `autopilot S touch`: what the route autopilot wants becomes fingers on the on-screen
+// controls, put down, slid and lifted through the same path as `touch`: one on Gas, one on Brake,
+// and one on the arrow it steers by (held while the front wheels are short of the wanted angle,
+// as the keys are) or on the wheel where the wanted steer is. Controls that do not show are not
+// touched; a finger whose control goes lifts.
+void App::autopilot_by_touch(Runner& runner, double seconds) {
+    Runtime& rt = runner.runtime();
+    if (control_mode(rt) == ControlMode::Gyro)
+        throw ScriptFailure(2, "autopilot by touch: Gyro mode shows no steering control to touch");
+    for (int id : {kGasFinger, kBrakeFinger, kSteerFinger})
+        if (fingers_.count(id))
+            throw ScriptFailure(2, "autopilot by touch works fingers " +
+                                       std::to_string(kGasFinger) + " to " +
+                                       std::to_string(kSteerFinger) + ", and finger " +
+                                       std::to_string(id) + " is down");
+    Autopilot ap;
+    KeyPilot pilot;
+    struct Finger {
+        bool down = false;
+        const void* on = nullptr;  // the control's key
+        float x = 0, y = 0;
+    };
+    Finger gas, brake, steer;
+    std::vector<gfx::FingerChange> changes;
+    auto place = [&](int id, Finger& f, const Finger& want) {
+        using K = gfx::FingerChange::Kind;
+        if (f.down && (!want.down || want.on != f.on)) {
+            changes.push_back({id, K::Up, f.x, f.y});
+            fingers_.erase(id);
+            f = {};
+        }
+        if (!want.down) return;
+        if (!f.down)
+            changes.push_back({id, K::Down, want.x, want.y});
+        else if (want.x != f.x || want.y != f.y)
+            changes.push_back({id, K::Move, want.x, want.y});
+        else
+            return;
+        f = want;
+        fingers_[id] = {want.x, want.y};
+    };
+    auto on = [&](int i) {
+        if (i < 0) return Finger{};
+        const UiHit& h = session_.hits()[i];
+        return Finger{true, h.key, h.rect.x + h.rect.w * 0.5f, h.rect.y + h.rect.h * 0.5f};
+    };
+    auto wanted = [&](bool* driving) {
+        Input& in = rt.input();
+        *driving = ap.step(runner.runtime());
+        return DriveInput{in.throttle, in.steer, in.brake};
+    };
+    bool driving = false;
+    DriveInput want = wanted(&driving);
+    if (!driving && ap.state() != Autopilot::State::Arrived)
+        throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
+                                   ? "no active player vehicle to drive"
+                                   : "the active scene has no active Route");
+    int64_t last = runner.clock_us();
+    auto touch_now = [&](float dt) {
+        window_.push_fingers(changes);
+        changes.clear();
+        gfx::InputEvents ev = window_.poll();
+        session_.handle(runner.runtime(), ev, dt);
+    };
+    bool fresh = true;
+    runner.run_for(std::llround(seconds * 1e6), [&] {
+        if (!fresh) want = wanted(&driving);
+        fresh = false;
+        if (!driving) return false;
+        const ShownControls shown = shown_controls(session_.hits());
+        place(kGasFinger, gas, want.throttle > 0.5f ? on(shown.gas) : Finger{});
+        int stop = want.brake              ? (shown.handbrake >= 0 ? shown.handbrake : shown.brake)
+                   : want.throttle < -0.5f ? shown.brake
+                                           : -1;
+        place(kBrakeFinger, brake, on(stop));
+        Finger wheel_at;
+        if (shown.left >= 0 || shown.right >= 0) {
+            auto* vc = ap.vehicle() ? ap.vehicle()->get<VehicleController>() : nullptr;
+            ArrowKeys k = pilot.next(want, vc ? vc->steer_share() : 0.0f);
+            wheel_at = on(k.left ? shown.left : k.right ? shown.right : -1);
+        } else if (shown.wheel >= 0) {
+            // Held where the wanted steer is, in steps, so the finger slides only when the
+            // wanted angle has moved; never quite at the rim, so a finger put down is on it.
+            wheel_at = on(shown.wheel);
+            const gfx::PixelRect& r = session_.hits()[shown.wheel].rect;
+            float half = std::max(1.0f, r.w * 0.5f);
+            float s = std::round(std::clamp(want.steer, -1.0f, 1.0f) * kWheelSteps) / kWheelSteps;
+            s = std::clamp(s, -(half - 1) / half, (half - 1) / half);
+            wheel_at.x = r.x + half + s * half;
+        }
+        place(kSteerFinger, steer, wheel_at);
+        int64_t now = runner.clock_us();
+        touch_now((now - last) * 1e-6f);
+        last = now;
+        return true;
+    });
+    // At the route's end the truck is held on the brake, as the headless autopilot leaves it:
+    // that finger stays down until the script lifts it or the brake goes from the screen.
+    const ShownControls shown = shown_controls(session_.hits());
+    place(kGasFinger, gas, {});
+    place(kSteerFinger, steer, {});
+    place(kBrakeFinger, brake,
+          ap.state() == Autopilot::State::Arrived ? on(shown.brake) : Finger{});
+    touch_now(0);
+    pilot_brake_ = brake.on;
+    keys_at_ = runner.clock_us();
+}
+
+// The brake finger `autopilot S touch` left down lifts once its control is gone (a panel over
+// it, another scene), as a player's would.
+void App::lift_pilot_brake(Runner& runner) {
+    if (!pilot_brake_) return;
+    auto it = fingers_.find(kBrakeFinger);
+    if (it == fingers_.end()) {  // the script lifted it
+        pilot_brake_ = nullptr;
+        return;
+    }
+    const ShownControls shown = shown_controls(session_.hits());
+    if (shown.brake >= 0 && session_.hits()[shown.brake].key == pilot_brake_) return;
+    window_.push_fingers(
+        {{kBrakeFinger, gfx::FingerChange::Kind::Up, it->second.first, it->second.second}});
+    fingers_.erase(it);
+    pilot_brake_ = nullptr;
+    gfx::InputEvents ev = window_.poll();
+    session_.handle(runner.runtime(), ev, 0);
 }
 
 // The route autopilot in the window: what it wants becomes arrow keys (and Space) held and

@@ -189,51 +189,55 @@ void PointerInput::release_all() {
     if (any) went_up_ = true;
 }
 
-DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
-                                 float tilt, std::vector<const void*>* worked) {
-    int gas = -1, brake = -1, handbrake = -1, left = -1, right = -1, wheel = -1;
-    bool shown = false;
+ShownControls shown_controls(std::span<const UiHit> hits) {
+    ShownControls c;
     for (std::size_t i = 0; i < hits.size(); ++i) {
         if (hits[i].kind != UiHit::Kind::Control || !reachable(hits, i)) continue;
-        shown = true;
+        c.any = true;
         int* slot = nullptr;
         switch (hits[i].control) {
             case DriveControl::Gas:
-                slot = &gas;
+                slot = &c.gas;
                 break;
             case DriveControl::Brake:
-                slot = &brake;
+                slot = &c.brake;
                 break;
             case DriveControl::Handbrake:
-                slot = &handbrake;
+                slot = &c.handbrake;
                 break;
             case DriveControl::Left:
-                slot = &left;
+                slot = &c.left;
                 break;
             case DriveControl::Right:
-                slot = &right;
+                slot = &c.right;
                 break;
             case DriveControl::Wheel:
-                slot = &wheel;
+                slot = &c.wheel;
                 break;
             case DriveControl::None:
                 break;
         }
         if (slot && *slot < 0) *slot = static_cast<int>(i);
     }
+    return c;
+}
+
+DriveInput keys_through_controls(const DriveInput& wanted, std::span<const UiHit> hits, bool gyro,
+                                 float tilt, std::vector<const void*>* worked) {
+    const ShownControls c = shown_controls(hits);
     DriveInput d;
     auto work = [&](int i) {
         if (worked && i >= 0) worked->push_back(hits[i].key);
         return i >= 0;
     };
-    if (wanted.throttle > 0 && work(gas)) d.throttle = wanted.throttle;
-    if (wanted.throttle < 0 && work(brake)) d.throttle = wanted.throttle;
-    if (wanted.brake && work(handbrake >= 0 ? handbrake : brake)) d.brake = true;
+    if (wanted.throttle > 0 && work(c.gas)) d.throttle = wanted.throttle;
+    if (wanted.throttle < 0 && work(c.brake)) d.throttle = wanted.throttle;
+    if (wanted.brake && work(c.handbrake >= 0 ? c.handbrake : c.brake)) d.brake = true;
     if (gyro) {
-        if (shown) d.steer = tilt;
-    } else if (wanted.steer < 0 && work(left >= 0 ? left : wheel)) {
+        if (c.any) d.steer = tilt;
+    } else if (wanted.steer < 0 && work(c.left >= 0 ? c.left : c.wheel)) {
         d.steer = wanted.steer;
-    } else if (wanted.steer > 0 && work(right >= 0 ? right : wheel)) {
+    } else if (wanted.steer > 0 && work(c.right >= 0 ? c.right : c.wheel)) {
         d.steer = wanted.steer;
     }
     return d;

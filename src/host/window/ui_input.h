@@ -97,6 +97,14 @@ class PointerInput {
     int locked_ = -1;
 };
 
+// The on-screen driving controls a click reaches now: the first of each kind, as an index into
+// the hits (-1 where none shows); `any` when some control shows.
+struct ShownControls {
+    int gas = -1, brake = -1, handbrake = -1, left = -1, right = -1, wheel = -1;
+    bool any = false;
+};
+ShownControls shown_controls(std::span<const UiHit> hits);
+
 // Keys and pads work the on-screen controls: what `wanted` asks for (throttle, steer, brake from
 // keys or a pad) goes through only where a control for it is shown and a click would reach it.
 // Gas for throttle up, Brake for down, Handbrake (else Brake) for the brake key, the arrows or

@@ -72,6 +72,9 @@ float dead_zone(Sint16 raw, float zone) {
 }
 
 bool want_gles(const WindowOptions& o) {
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser has WebGL only: a desktop GL attempt would make a window for nothing
+#endif
     const char* env = std::getenv("SLOG_GL");
     return o.force_gles || (env && std::strcmp(env, "gles") == 0);
 }
@@ -325,6 +328,9 @@ InputEvents Window::poll() {
                 ev.foreground = true;
                 break;
             case SDL_WINDOWEVENT:
+                // A window an earlier attempt of open() made and destroyed reports its hiding:
+                // taken for this one's, it would send the game to the background at start.
+                if (e.window.windowID != SDL_GetWindowID(window_)) break;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         ev.focus_lost = true;
@@ -518,26 +524,40 @@ void Window::push_click(float x, float y) {
 }
 
 void Window::push_finger(int64_t id, bool down, float x, float y) {
-#ifdef __EMSCRIPTEN__
-    if (window_) {
-        int ww = 1, wh = 1, dw = 1, dh = 1;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        if (web::push_finger(id, down, x * ww / std::max(dw, 1), y * wh / std::max(dh, 1))) return;
-    }
-#endif
-    if (!window_) return;
+    push_fingers({{id, down ? FingerChange::Kind::Down : FingerChange::Kind::Up, x, y}});
+}
+
+void Window::push_fingers(const std::vector<FingerChange>& changes) {
+    if (!window_ || changes.empty()) return;
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    SDL_Event f{};
-    f.tfinger.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-    f.tfinger.touchId = 1;
-    f.tfinger.fingerId = id;
-    f.tfinger.x = std::clamp(x / std::max(dw, 1), 0.0f, 1.0f);
-    f.tfinger.y = std::clamp(y / std::max(dh, 1), 0.0f, 1.0f);
-    f.tfinger.pressure = down ? 1.0f : 0.0f;
-    f.tfinger.windowID = SDL_GetWindowID(window_);
-    SDL_PushEvent(&f);
+#ifdef __EMSCRIPTEN__
+    {
+        // The browser's own touch events, at the canvas' CSS pixels.
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        std::vector<FingerChange> css = changes;
+        for (FingerChange& c : css) {
+            c.x = c.x * ww / std::max(dw, 1);
+            c.y = c.y * wh / std::max(dh, 1);
+        }
+        if (web::push_fingers(css)) return;
+    }
+#endif
+    for (const FingerChange& c : changes) {
+        using K = FingerChange::Kind;
+        SDL_Event f{};
+        f.tfinger.type = c.kind == K::Down ? SDL_FINGERDOWN
+                         : c.kind == K::Up ? SDL_FINGERUP
+                                           : SDL_FINGERMOTION;
+        f.tfinger.touchId = 1;
+        f.tfinger.fingerId = c.id;
+        f.tfinger.x = std::clamp(c.x / std::max(dw, 1), 0.0f, 1.0f);
+        f.tfinger.y = std::clamp(c.y / std::max(dh, 1), 0.0f, 1.0f);
+        f.tfinger.pressure = c.kind == K::Up ? 0.0f : 1.0f;
+        f.tfinger.windowID = SDL_GetWindowID(window_);
+        SDL_PushEvent(&f);
+    }
 }
 
 namespace {

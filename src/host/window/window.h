@@ -19,6 +19,14 @@ struct PointerEvent {
     int id = 0;          // 0 the mouse, 1.. a touch slot held while that finger is down
 };
 
+// A finger's change for Window::push_fingers: down at, moved to or up from drawable pixel (x, y).
+struct FingerChange {
+    enum class Kind : uint8_t { Down, Move, Up };
+    int64_t id = 0;  // any number the caller keeps per finger
+    Kind kind = Kind::Down;
+    float x = 0, y = 0;
+};
+
 // Held keyboard controls.
 struct KeyState {
     bool up = false, down = false, left = false, right = false;  // arrows or WASD
@@ -127,6 +135,9 @@ class Window {
     // Queues finger `id` (any number the caller keeps per finger) going down at, or up from,
     // drawable pixel (x, y), as a touch screen reports it.
     void push_finger(int64_t id, bool down, float x, float y);
+    // Several fingers' changes as the screen reports them, in order (a finger sliding over the
+    // screen, one lifting as another goes down).
+    void push_fingers(const std::vector<FingerChange>& changes);
     // Queues what the window system sends when the window loses or regains the keyboard focus,
     // or is minimised or restored.
     void push_focus(bool focused);

@@ -55,6 +55,37 @@ std::string box(const gfx::PixelRect& r) {
     return "(" + i(r.x) + ", " + i(r.y) + ", " + i(r.w) + "x" + i(r.h) + ")";
 }
 
+// The route autopilot driven through the window for `seconds`: `start` takes its first want
+// before the first frame, `hands` each frame's want and the frame's time and puts them into the
+// window's input as a player's hands would. Nothing to drive is the script's error.
+template <class Start, class Hands>
+void drive_route(Runner& runner, Autopilot& ap, double seconds, Start start, Hands hands) {
+    Runtime& rt = runner.runtime();
+    bool driving = false;
+    auto wanted = [&] {
+        Input& in = rt.input();
+        driving = ap.step(rt);
+        return DriveInput{in.throttle, in.steer, in.brake};
+    };
+    DriveInput want = wanted();
+    if (!driving && ap.state() != Autopilot::State::Arrived)
+        throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
+                                   ? "no active player vehicle to drive"
+                                   : "the active scene has no active Route");
+    start(want);
+    int64_t last = runner.clock_us();
+    bool fresh = true;
+    runner.run_for(std::llround(seconds * 1e6), [&] {
+        if (!fresh) want = wanted();
+        fresh = false;
+        if (!driving) return false;
+        int64_t now = runner.clock_us();
+        hands(want, (now - last) * 1e-6f);
+        last = now;
+        return true;
+    });
+}
+
 }  // namespace
 
 void App::forget_run() {
@@ -435,7 +466,6 @@ bool App::settle_size(int w, int h) {
 // (the brake), reported by the virtual pad through SDL's controller events, as a player's thumbs
 // would move them; the pad's dead zones apply as they do to a player's.
 void App::autopilot_by_pad(Runner& runner, double seconds) {
-    Runtime& rt = runner.runtime();
     Autopilot ap;
     struct Hands {
         float stick = 0, gas = 0, reverse = 0;
@@ -455,32 +485,17 @@ void App::autopilot_by_pad(Runner& runner, double seconds) {
         if (!ok) throw ScriptFailure(2, "autopilot: " + err);
         held = h;
     };
-    auto wanted = [&](bool* driving) {
-        Input& in = rt.input();
-        *driving = ap.step(runner.runtime());
-        return Hands{std::clamp(in.steer, -1.0f, 1.0f), std::max(0.0f, in.throttle),
-                     std::max(0.0f, -in.throttle), in.brake};
+    auto hands_for = [](const DriveInput& w) {
+        return Hands{std::clamp(w.steer, -1.0f, 1.0f), std::max(0.0f, w.throttle),
+                     std::max(0.0f, -w.throttle), w.brake};
     };
-    bool driving = false;
-    Hands want = wanted(&driving);
-    if (!driving && ap.state() != Autopilot::State::Arrived)
-        throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
-                                   ? "no active player vehicle to drive"
-                                   : "the active scene has no active Route");
-    move(want, true);
-    int64_t last = runner.clock_us();
-    bool fresh = true;
-    runner.run_for(std::llround(seconds * 1e6), [&] {
-        if (!fresh) want = wanted(&driving);
-        fresh = false;
-        if (!driving) return false;
-        move(want, false);
-        gfx::InputEvents ev = window_.poll();
-        int64_t now = runner.clock_us();
-        session_.apply_drive(runner.runtime(), ev, (now - last) * 1e-6f);
-        last = now;
-        return true;
-    });
+    drive_route(
+        runner, ap, seconds, [&](const DriveInput& w) { move(hands_for(w), true); },
+        [&](const DriveInput& w, float dt) {
+            move(hands_for(w), false);
+            gfx::InputEvents ev = window_.poll();
+            session_.apply_drive(runner.runtime(), ev, dt);
+        });
     // At the route's end the truck is held on the brake, as the headless autopilot leaves it.
     Hands end;
     end.brake = ap.state() == Autopilot::State::Arrived;
@@ -537,56 +552,40 @@ void App::autopilot_by_touch(Runner& runner, double seconds) {
         const UiHit& h = session_.hits()[i];
         return Finger{true, h.key, h.rect.x + h.rect.w * 0.5f, h.rect.y + h.rect.h * 0.5f};
     };
-    auto wanted = [&](bool* driving) {
-        Input& in = rt.input();
-        *driving = ap.step(runner.runtime());
-        return DriveInput{in.throttle, in.steer, in.brake};
-    };
-    bool driving = false;
-    DriveInput want = wanted(&driving);
-    if (!driving && ap.state() != Autopilot::State::Arrived)
-        throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
-                                   ? "no active player vehicle to drive"
-                                   : "the active scene has no active Route");
-    int64_t last = runner.clock_us();
     auto touch_now = [&](float dt) {
         window_.push_fingers(changes);
         changes.clear();
         gfx::InputEvents ev = window_.poll();
         session_.handle(runner.runtime(), ev, dt);
     };
-    bool fresh = true;
-    runner.run_for(std::llround(seconds * 1e6), [&] {
-        if (!fresh) want = wanted(&driving);
-        fresh = false;
-        if (!driving) return false;
-        const ShownControls shown = shown_controls(session_.hits());
-        place(kGasFinger, gas, want.throttle > 0.5f ? on(shown.gas) : Finger{});
-        int stop = want.brake              ? (shown.handbrake >= 0 ? shown.handbrake : shown.brake)
-                   : want.throttle < -0.5f ? shown.brake
-                                           : -1;
-        place(kBrakeFinger, brake, on(stop));
-        Finger wheel_at;
-        if (shown.left >= 0 || shown.right >= 0) {
-            auto* vc = ap.vehicle() ? ap.vehicle()->get<VehicleController>() : nullptr;
-            ArrowKeys k = pilot.next(want, vc ? vc->steer_share() : 0.0f);
-            wheel_at = on(k.left ? shown.left : k.right ? shown.right : -1);
-        } else if (shown.wheel >= 0) {
-            // Held where the wanted steer is, in steps, so the finger slides only when the
-            // wanted angle has moved; never quite at the rim, so a finger put down is on it.
-            wheel_at = on(shown.wheel);
-            const gfx::PixelRect& r = session_.hits()[shown.wheel].rect;
-            float half = std::max(1.0f, r.w * 0.5f);
-            float s = std::round(std::clamp(want.steer, -1.0f, 1.0f) * kWheelSteps) / kWheelSteps;
-            s = std::clamp(s, -(half - 1) / half, (half - 1) / half);
-            wheel_at.x = r.x + half + s * half;
-        }
-        place(kSteerFinger, steer, wheel_at);
-        int64_t now = runner.clock_us();
-        touch_now((now - last) * 1e-6f);
-        last = now;
-        return true;
-    });
+    drive_route(
+        runner, ap, seconds, [](const DriveInput&) {},
+        [&](const DriveInput& want, float dt) {
+            const ShownControls shown = shown_controls(session_.hits());
+            place(kGasFinger, gas, want.throttle > 0.5f ? on(shown.gas) : Finger{});
+            int stop = want.brake ? (shown.handbrake >= 0 ? shown.handbrake : shown.brake)
+                       : want.throttle < -0.5f ? shown.brake
+                                               : -1;
+            place(kBrakeFinger, brake, on(stop));
+            Finger wheel_at;
+            if (shown.left >= 0 || shown.right >= 0) {
+                auto* vc = ap.vehicle() ? ap.vehicle()->get<VehicleController>() : nullptr;
+                ArrowKeys k = pilot.next(want, vc ? vc->steer_share() : 0.0f);
+                wheel_at = on(k.left ? shown.left : k.right ? shown.right : -1);
+            } else if (shown.wheel >= 0) {
+                // Held where the wanted steer is, in steps, so the finger slides only when the
+                // wanted angle has moved; never quite at the rim, so a finger put down is on it.
+                wheel_at = on(shown.wheel);
+                const gfx::PixelRect& r = session_.hits()[shown.wheel].rect;
+                float half = std::max(1.0f, r.w * 0.5f);
+                float s =
+                    std::round(std::clamp(want.steer, -1.0f, 1.0f) * kWheelSteps) / kWheelSteps;
+                s = std::clamp(s, -(half - 1) / half, (half - 1) / half);
+                wheel_at.x = r.x + half + s * half;
+            }
+            place(kSteerFinger, steer, wheel_at);
+            touch_now(dt);
+        });
     // At the route's end the truck is held on the brake, as the headless autopilot leaves it:
     // that finger stays down until the script lifts it or the brake goes from the screen.
     const ShownControls shown = shown_controls(session_.hits());
@@ -621,7 +620,6 @@ void App::lift_pilot_brake(Runner& runner) {
 // The route autopilot in the window: what it wants becomes arrow keys (and Space) held and
 // released through SDL's queue, which reach the kit through the on-screen controls.
 void App::autopilot_by_keys(Runner& runner, double seconds) {
-    Runtime& rt = runner.runtime();
     Autopilot ap;
     KeyPilot pilot;
     // Start from the keys held now (a `key down` before), so each change is a real edge.
@@ -638,31 +636,14 @@ void App::autopilot_by_keys(Runner& runner, double seconds) {
             if (k.*field != held.*field) push_key(sc, k.*field);
         held = k;
     };
-    auto wanted = [&](bool* driving) {
-        Input& in = rt.input();
-        *driving = ap.step(runner.runtime());
-        return DriveInput{in.throttle, in.steer, in.brake};
-    };
-    bool driving = false;
-    DriveInput want = wanted(&driving);
-    if (!driving && ap.state() != Autopilot::State::Arrived)
-        throw ScriptFailure(2, ap.state() == Autopilot::State::NoVehicle
-                                   ? "no active player vehicle to drive"
-                                   : "the active scene has no active Route");
-    int64_t last = runner.clock_us();
-    bool fresh = true;
-    runner.run_for(std::llround(seconds * 1e6), [&] {
-        if (!fresh) want = wanted(&driving);
-        fresh = false;
-        if (!driving) return false;
-        auto* vc = ap.vehicle() ? ap.vehicle()->get<VehicleController>() : nullptr;
-        set_keys(pilot.next(want, vc ? vc->steer_share() : 0.0f));
-        gfx::InputEvents ev = window_.poll();
-        int64_t now = runner.clock_us();
-        session_.apply_drive(runner.runtime(), ev, (now - last) * 1e-6f);
-        last = now;
-        return true;
-    });
+    drive_route(
+        runner, ap, seconds, [](const DriveInput&) {},
+        [&](const DriveInput& want, float dt) {
+            auto* vc = ap.vehicle() ? ap.vehicle()->get<VehicleController>() : nullptr;
+            set_keys(pilot.next(want, vc ? vc->steer_share() : 0.0f));
+            gfx::InputEvents ev = window_.poll();
+            session_.apply_drive(runner.runtime(), ev, dt);
+        });
     // At the route's end the truck is held on the brake, as the headless autopilot leaves it.
     ArrowKeys end;
     end.brake = ap.state() == Autopilot::State::Arrived;

@@ -49,9 +49,10 @@ wait_for() {
 case $what in
 two_games)
     # The first game earns a reward, is stopped while it holds the store, and goes on after the
-    # second was turned away.
+    # second was turned away. Its long wait keeps it holding the store for half a second or so of
+    # real time (headless, 300 s of game time take milliseconds), so the stop comes in time.
     printf '%s\n' 'store Run 1' 'wait-until scene MainMenu 9' 'select mission 0' \
-        'load SampleScene' 'wait 0.1' 'call GamePlay1.Complete_Level' 'wait 3.1' 'wait 300' \
+        'load SampleScene' 'wait 0.1' 'call GamePlay1.Complete_Level' 'wait 3.1' 'wait 3000' \
         'store After 1' >first.txt
     "$bin" --script first.txt --store store.db --trace first.trace 2>first.err &
     first=$!
@@ -129,7 +130,9 @@ refusals)
 store Policy0 1' || fail "could not write progress"
     "$bin" --reset-progress </dev/null 2>reset.err
     [ $? -eq 2 ] && grep -q "needs --yes" reset.err || fail "--reset-progress without a terminal"
-    printf '%s\n' 'wait 300' >hold.txt
+    # A headless game plays 300 s of its time in a few milliseconds: the holder waits far longer
+    # than the check needs and is stopped as it starts, then ended once the reset has been tried.
+    printf '%s\n' 'wait 1000000' >hold.txt
     "$bin" --script hold.txt --trace hold.trace 2>hold.err &
     first=$!
     wait_for hold.trace " scene Splash " $first || fail "the holding game did not start"
@@ -137,6 +140,7 @@ store Policy0 1' || fail "could not write progress"
     "$bin" --reset-progress --yes 2>reset.err
     code=$?
     kill -CONT $first
+    kill $first
     wait $first
     first=
     [ $code -eq 2 ] && grep -q "another game holds it" reset.err ||

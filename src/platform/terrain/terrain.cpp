@@ -127,6 +127,18 @@ double work_items(const std::vector<std::vector<std::pair<float, float>>>& roads
     return n;
 }
 
+// Each piece's lower bound on its distance from a sample at `x` of the row: the larger of its
+// box's distances along x and z. `n` is a multiple of eight.
+void row_bounds(const float* __restrict lo_x, const float* __restrict hi_x,
+                const float* __restrict oz, float* __restrict out, std::size_t n, float x) {
+    for (std::size_t j = 0; j < n; j += 8) {
+        for (std::size_t q = j; q < j + 8; ++q) {
+            float ox = std::max(std::max(lo_x[q] - x, x - hi_x[q]), 0.0f);
+            out[q] = std::max(ox, oz[q]);
+        }
+    }
+}
+
 }  // namespace
 
 float HeightField::height_at(float x, float z) const {
@@ -229,14 +241,16 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             pieces.push_back(pc);
         }
     }
-    struct InRow {
-        const RoadPiece* pc;
-        float oz;
-    };
-    std::vector<InRow> row;
+    // A row's pieces as plain arrays: every piece's lower bound on its distance from a sample
+    // comes from one pass the compiler can vectorise; only then are the pieces met in order,
+    // with the same test as one by one. A single point is always measured.
+    std::vector<const RoadPiece*> in_row;
+    std::vector<float> row_lo_x, row_hi_x, row_oz, bound;
+    std::vector<char> row_point;
     for (int k = 0; k < t.nz; ++k) {
         const float z = t.origin.z + k * cell;
-        row.clear();
+        in_row.clear(), row_point.clear();
+        row_lo_x.clear(), row_hi_x.clear(), row_oz.clear();
         for (const RoadPiece& pc : pieces) {
             float oz =
                 pc.point
@@ -244,20 +258,29 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                     : std::max(std::max(std::min(pc.az, pc.bz) - z, z - std::max(pc.az, pc.bz)),
                                0.0f);
             if (!pc.point && pc.finite && oz >= 200.0f) continue;
-            row.push_back({&pc, oz});
+            in_row.push_back(&pc);
+            row_point.push_back(pc.point);
+            row_lo_x.push_back(std::min(pc.ax, pc.bx));
+            row_hi_x.push_back(std::max(pc.ax, pc.bx));
+            row_oz.push_back(oz);
         }
+        // Padded to whole blocks of eight, which the compiler turns into vector code; the
+        // padding's bounds are never read.
+        const std::size_t n = in_row.size(), padded = (n + 7) / 8 * 8;
+        row_lo_x.resize(padded, 0.0f), row_hi_x.resize(padded, 0.0f), row_oz.resize(padded, 0.0f);
+        bound.resize(padded);
         for (int i = 0; i < t.nx; ++i) {
             float x = t.origin.x + i * cell;
+            row_bounds(row_lo_x.data(), row_hi_x.data(), row_oz.data(), bound.data(), padded, x);
+            const float* b = bound.data();
             float road = 1e9f;
-            for (const InRow& r : row) {
-                const RoadPiece& pc = *r.pc;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (b[j] >= std::min(road, 200.0f) && !row_point[j]) continue;
+                const RoadPiece& pc = *in_row[j];
                 if (pc.point) {
                     road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
                     continue;
                 }
-                float ox = std::max(
-                    std::max(std::min(pc.ax, pc.bx) - x, x - std::max(pc.ax, pc.bx)), 0.0f);
-                if (std::max(ox, r.oz) >= std::min(road, 200.0f)) continue;
                 road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.bx, pc.bz));
             }
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges

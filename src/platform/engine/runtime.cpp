@@ -187,21 +187,30 @@ void Runtime::refresh(Object& o) {
 
 template <class F>
 void Runtime::run_hook(BehaviourHook hook, F&& call) {
+    // One guard for the whole pass, taken up again past a behaviour that threw: under the web
+    // build's JavaScript exceptions each call made inside a guard is a round trip through
+    // JavaScript, and the pass itself has nothing to unwind.
+    std::size_t i = 0;
+    do guard([&] { run_hook_from(hook, call, i); });
+    while (++i < hooks_[hook].slots.size());
+}
+
+// Out of line, so that its calls stay outside the guard's try. `i` is the behaviour being run,
+// for the caller to go on after it if it throws.
+template <class F>
+[[gnu::noinline]] void Runtime::run_hook_from(BehaviourHook hook, F& call, std::size_t& i) {
     // By index: a callback may attach behaviours, which go on the end of the list.
     // The behaviours a few entries on are asked for early: in a large scene each is a miss.
     constexpr std::size_t kAhead = 8;
     auto& list = hooks_[hook].slots;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    for (; i < list.size(); ++i) {
         assert(list[i].on == (list[i].b && list[i].b->started_ && list[i].b->active_and_enabled()));
         if (i + kAhead < list.size()) {
             const char* ahead = reinterpret_cast<const char*>(list[i + kAhead].b);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
         }
-        if (list[i].on) {
-            Behaviour* b = list[i].b;
-            guard([&] { call(*b); });
-        }
+        if (list[i].on) call(*list[i].b);
     }
 }
 

@@ -55,9 +55,7 @@ struct Host {
     // Text the player shared, for hosts that offer a clipboard.
     virtual void set_clipboard(const std::string& text) {}
     // The share sheet's subject and text; hosts without a sheet of their own copy the text.
-    virtual void share(const std::string& subject, const std::string& text) {
-        set_clipboard(text);
-    }
+    virtual void share(const std::string& subject, const std::string& text) { set_clipboard(text); }
 };
 
 // Player input, written by the host before each frame.
@@ -315,6 +313,8 @@ class Runtime {
     void refresh(Object& o);
     template <class F>
     void run_hook(BehaviourHook hook, F&& call);
+    template <class F>
+    void run_hook_from(BehaviourHook hook, F& call, std::size_t& i);
 
     // First, so that it goes last: every object and component of the runtime lives in it.
     std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();

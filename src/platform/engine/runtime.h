@@ -55,7 +55,9 @@ struct Host {
     // Text the player shared, for hosts that offer a clipboard.
     virtual void set_clipboard(const std::string& text) {}
     // The share sheet's subject and text; hosts without a sheet of their own copy the text.
-    virtual void share(const std::string& subject, const std::string& text) { set_clipboard(text); }
+    virtual void share(const std::string& subject, const std::string& text) {
+        set_clipboard(text);
+    }
 };
 
 // Player input, written by the host before each frame.

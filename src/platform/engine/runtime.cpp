@@ -191,8 +191,9 @@ void Runtime::run_hook(BehaviourHook hook, F&& call) {
     // build's JavaScript exceptions each call made inside a guard is a round trip through
     // JavaScript, and the pass itself has nothing to unwind.
     std::size_t i = 0;
-    do guard([&] { run_hook_from(hook, call, i); });
-    while (++i < hooks_[hook].slots.size());
+    do {
+        guard([&] { run_hook_from(hook, call, i); });
+    } while (++i < hooks_[hook].slots.size());
 }
 
 // Out of line, so that its calls stay outside the guard's try. `i` is the behaviour being run,
@@ -258,9 +259,11 @@ void Runtime::step(int64_t dt_us) {
 
     run_due();
 
-    std::vector<uint64_t> eof;
-    eof.swap(end_of_frame_);
-    for (uint64_t id : eof) resume(id);
+    {  // gone before the purge, so that nothing after it has a list to unwind
+        std::vector<uint64_t> eof;
+        eof.swap(end_of_frame_);
+        for (uint64_t id : eof) resume(id);
+    }
 
     purge();
     in_frame_ = false;

@@ -2,6 +2,7 @@
 // a class between it and Behaviour), in creation order, and only while started, enabled and
 // active, as those change during the frame.
 #include <functional>
+#include <stdexcept>
 
 #include "fixture.h"
 
@@ -150,6 +151,22 @@ TEST(Hooks, ChangesDuringAFrameCountFromTheNextCall) {
     hook_log.clear();
     w.rt->app_pause(true);
     EXPECT_EQ(hook_log, (Log{"C:pause", "D:pause", "N:pause", "L:pause"}));
+}
+
+// A behaviour that throws costs only its own call: the pass goes on with the next one, first
+// and last in the list alike, and the thrower is called again next frame.
+TEST(Hooks, AThrowingBehaviourOnlyEndsItsOwnCall) {
+    HookWorld w;
+    auto& first = w.add<HookActor>("A", "HookActor");
+    w.add<HookAll>("B", "HookAll");
+    auto& last = w.add<HookActor>("C", "HookActor");
+    w.frame();
+    first.act = [] { throw std::runtime_error("A broke"); };
+    last.act = [] { throw SceneError("C broke"); };
+    EXPECT_EQ(w.frame(), (Log{"B:fixed", "A:update", "B:update", "C:update", "B:late"}));
+    EXPECT_EQ(w.trace.grep("error"), (Log{"error A broke", "error C broke"}));
+    EXPECT_EQ(w.frame(), (Log{"B:fixed", "A:update", "B:update", "C:update", "B:late"}));
+    EXPECT_EQ(w.trace.grep("error").size(), 2u);
 }
 
 }  // namespace

@@ -187,22 +187,37 @@ void Runtime::refresh(Object& o) {
 
 template <class F>
 void Runtime::run_hook(BehaviourHook hook, F&& call) {
+    // One guard for the whole pass, taken up again past a behaviour that threw: under the web
+    // build's JavaScript exceptions each call made inside a guard is a round trip through
+    // JavaScript, and the pass itself has nothing to unwind.
+    std::size_t i = 0;
+    do {
+        guard([&] { run_hook_from(hook, call, i); });
+    } while (++i < hooks_[hook].slots.size());
+}
+
+// Out of line, so that its calls stay outside the guard's try. `i` is the behaviour being run,
+// for the caller to go on after it if it throws, and the list's end once the pass is done.
+template <class F>
+[[gnu::noinline]] void Runtime::run_hook_from(BehaviourHook hook, F& call, std::size_t& i) {
     // By index: a callback may attach behaviours, which go on the end of the list.
     // The behaviours a few entries on are asked for early: in a large scene each is a miss.
     constexpr std::size_t kAhead = 8;
     auto& list = hooks_[hook].slots;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        assert(list[i].on == (list[i].b && list[i].b->started_ && list[i].b->active_and_enabled()));
-        if (i + kAhead < list.size()) {
-            const char* ahead = reinterpret_cast<const char*>(list[i + kAhead].b);
+    for (std::size_t at = i; at < list.size(); ++at) {
+        assert(list[at].on ==
+               (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
+        if (at + kAhead < list.size()) {
+            const char* ahead = reinterpret_cast<const char*>(list[at + kAhead].b);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
         }
-        if (list[i].on) {
-            Behaviour* b = list[i].b;
-            guard([&] { call(*b); });
+        if (list[at].on) {
+            i = at;  // only written, never read back: the loop keeps its own
+            call(*list[at].b);
         }
     }
+    i = list.size();
 }
 
 // ---- clock and frame -------------------------------------------------------------------
@@ -249,9 +264,11 @@ void Runtime::step(int64_t dt_us) {
 
     run_due();
 
-    std::vector<uint64_t> eof;
-    eof.swap(end_of_frame_);
-    for (uint64_t id : eof) resume(id);
+    {  // gone before the purge, so that nothing after it has a list to unwind
+        std::vector<uint64_t> eof;
+        eof.swap(end_of_frame_);
+        for (uint64_t id : eof) resume(id);
+    }
 
     purge();
     in_frame_ = false;

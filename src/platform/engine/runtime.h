@@ -315,6 +315,8 @@ class Runtime {
     void refresh(Object& o);
     template <class F>
     void run_hook(BehaviourHook hook, F&& call);
+    template <class F>
+    void run_hook_from(BehaviourHook hook, F& call, std::size_t& i);
 
     // First, so that it goes last: every object and component of the runtime lives in it.
     std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();

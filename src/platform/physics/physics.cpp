@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "platform/engine/runtime.h"
 
@@ -243,6 +243,15 @@ void Physics::report(Runtime& rt, Object& body, Object& zone, int kind) {
     if (!zone.destroyed()) deliver(zone, body);
 }
 
+namespace {
+// Word by word: WebAssembly's memcmp is a call and a loop over bytes. (The web build's library
+// has no std::bit_cast yet.)
+bool same_bits(const Vec3& a, const Vec3& b) {
+    auto bits = [](float f) { return __builtin_bit_cast(uint32_t, f); };
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+}
+}  // namespace
+
 void Physics::zones_step(Runtime& rt) {
     for (auto& c : contacts_) c.seen = c.fresh = false;
     // Boxes that game code changed since the last step.
@@ -250,8 +259,8 @@ void Physics::zones_step(Runtime& rt) {
         if (j + 8 < zones_.size()) __builtin_prefetch(zones_[j + 8]);
         const BoxZone* z = zones_[j];
         // By their bits: a box of NaNs is binned once, not again each step.
-        if (z && (std::memcmp(&z->size, &grid_.boxes[j].size, sizeof(Vec3)) != 0 ||
-                  std::memcmp(&z->center, &grid_.boxes[j].center, sizeof(Vec3)) != 0))
+        if (z && (!same_bits(z->size, grid_.boxes[j].size) ||
+                  !same_bits(z->center, grid_.boxes[j].center)))
             grid_.stale = true;
     }
     // Each body meets the zones in the order they came, as if it were tested against all of

@@ -396,19 +396,16 @@ void Renderer::draw(const RenderFrame& f, int w, int h) {
                         if (r.terrain_steps[c] < 0) continue;
                         const int around[4] = {step_at(cx - 1, cz), step_at(cx + 1, cz),
                                                step_at(cx, cz - 1), step_at(cx, cz + 1)};
-                        terrain_chunk_indices(m, c, r.terrain_steps[c], around,
-                                              &r.terrain_indices);
+                        terrain_chunk_indices(m, c, r.terrain_steps[c], around, &r.terrain_indices);
                     }
                 }
                 gl::BindVertexArray(e->vao);
                 size_t bytes = r.terrain_indices.size() * sizeof(uint32_t);
                 if (bytes > e->ebo_capacity)
                     e->ebo_capacity = std::max(bytes, e->ebo_capacity * 3 / 2);
-                gl::BufferData(gl::kElementArrayBuffer, e->ebo_capacity, nullptr,
-                               gl::kStreamDraw);
+                gl::BufferData(gl::kElementArrayBuffer, e->ebo_capacity, nullptr, gl::kStreamDraw);
                 if (bytes > 0)
-                    gl::BufferSubData(gl::kElementArrayBuffer, 0, bytes,
-                                      r.terrain_indices.data());
+                    gl::BufferSubData(gl::kElementArrayBuffer, 0, bytes, r.terrain_indices.data());
                 e->drawn_steps = r.terrain_steps;
                 e->index_count = static_cast<gl::GLsizei>(r.terrain_indices.size());
             } else {

@@ -170,6 +170,43 @@ TEST_P(Render, EditedTerrainIsRebuiltWhenItsVersionChanges) {
     ctx_->renderer.forget_terrain(&ground);
 }
 
+// The terrain's triangles are kept from frame to frame while its chunks keep their detail and
+// visibility. Along a camera path that changes both (closer, turned aside, back again), every
+// frame must match the same frame drawn from a mesh built afresh.
+TEST_P(Render, KeptTerrainTrianglesMatchFreshOnesAsTheCameraMoves) {
+    Terrain hills;
+    hills.origin = {-160, 0, -160};
+    hills.cell = 4;
+    hills.nx = hills.nz = 81;
+    for (int k = 0; k < 81; ++k)
+        for (int i = 0; i < 81; ++i)
+            hills.heights.push_back(3 * std::sin(i * 0.35f) * std::cos(k * 0.27f) + 0.05f * i);
+    RenderFrame f;
+    f.lighting.fog_start = 500, f.lighting.fog_end = 800;
+    f.terrains.push_back(&hills);
+    struct Shot {
+        Vec3 at, look;
+    };
+    const Shot path[] = {{{0, 12, -150}, {0, -3, 10}}, {{0, 12, -150}, {0, -3, 10}},
+                         {{0, 6, -40}, {0, -2, 10}},   {{10, 6, -40}, {10, -2, 1}},
+                         {{-60, 30, -60}, {1, -1, 1}}, {{0, 12, -150}, {0, -3, 10}}};
+    ctx_->renderer.forget_terrain(&hills);
+    for (const Shot& s : path) {
+        f.camera.position = s.at;
+        f.camera.rotation = look_rotation(s.look);
+        Image kept = render(f);
+        int chunks = ctx_->renderer.stats().terrain_chunks;
+        ctx_->renderer.forget_terrain(&hills);
+        Image fresh = render(f);
+        ASSERT_GT(chunks, 0);
+        EXPECT_EQ(chunks, ctx_->renderer.stats().terrain_chunks);
+        EXPECT_TRUE(kept.rgba == fresh.rgba) << "camera at " << s.at.x << "," << s.at.z;
+        // The next shot starts from this one's mesh and indices.
+        render(f);
+    }
+    ctx_->renderer.forget_terrain(&hills);
+}
+
 TEST_P(Render, PointLightsAndFogChangeTheBox) {
     Terrain ground = flat_ground();
     RenderFrame f = scene(&ground);

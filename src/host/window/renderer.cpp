@@ -75,6 +75,10 @@ struct Renderer::Impl {
         uint64_t last_frame = 0;
         float cell = 1;
         TerrainMesh mesh;  // chunk layout only; the vertices live in the GL buffer
+        // What the index buffer holds: each chunk's step, negated when it was culled. The
+        // indices depend on nothing else, so an unchanged layout draws last frame's buffer.
+        std::vector<int> drawn_steps;
+        gl::GLsizei index_count = 0;
     };
 
     LitProgram terrain_program[2], instance_program[2];  // [with point lights]
@@ -370,31 +374,47 @@ void Renderer::draw(const RenderFrame& f, int w, int h) {
                 r.terrain_steps[c] = terrain_chunk_step(ch, length(nearest - p), e->cell,
                                                         pixels_per_unit, terrain_tolerance_);
             }
-            r.terrain_indices.clear();
-            for (int cz = 0; cz < m.chunks_z; ++cz) {
-                for (int cx = 0; cx < m.chunks_x; ++cx) {
-                    int c = cz * m.chunks_x + cx;
-                    if (!frustum.box(m.chunks[c].min, m.chunks[c].max)) continue;
-                    auto step_at = [&](int x, int z) {
-                        bool inside = x >= 0 && z >= 0 && x < m.chunks_x && z < m.chunks_z;
-                        return inside ? r.terrain_steps[z * m.chunks_x + x] : 0;
-                    };
-                    const int around[4] = {step_at(cx - 1, cz), step_at(cx + 1, cz),
-                                           step_at(cx, cz - 1), step_at(cx, cz + 1)};
-                    terrain_chunk_indices(m, c, r.terrain_steps[c], around, &r.terrain_indices);
-                    ++stats_.terrain_chunks;
+            // Culled chunks keep their step (negated): visible neighbours match edges to it.
+            int visible = 0;
+            for (size_t c = 0; c < m.chunks.size(); ++c) {
+                if (frustum.box(m.chunks[c].min, m.chunks[c].max)) {
+                    ++visible;
+                } else {
+                    r.terrain_steps[c] = -r.terrain_steps[c];
                 }
             }
-            if (r.terrain_indices.empty()) continue;
-            gl::BindVertexArray(e->vao);
-            size_t bytes = r.terrain_indices.size() * sizeof(uint32_t);
-            if (bytes > e->ebo_capacity) e->ebo_capacity = std::max(bytes, e->ebo_capacity * 3 / 2);
-            gl::BufferData(gl::kElementArrayBuffer, e->ebo_capacity, nullptr, gl::kStreamDraw);
-            gl::BufferSubData(gl::kElementArrayBuffer, 0, bytes, r.terrain_indices.data());
-            gl::DrawElements(gl::kTriangles, static_cast<gl::GLsizei>(r.terrain_indices.size()),
-                             gl::kUnsignedInt, nullptr);
+            stats_.terrain_chunks += visible;
+            if (r.terrain_steps != e->drawn_steps) {
+                r.terrain_indices.clear();
+                auto step_at = [&](int x, int z) {
+                    bool inside = x >= 0 && z >= 0 && x < m.chunks_x && z < m.chunks_z;
+                    return inside ? std::abs(r.terrain_steps[z * m.chunks_x + x]) : 0;
+                };
+                for (int cz = 0; cz < m.chunks_z; ++cz) {
+                    for (int cx = 0; cx < m.chunks_x; ++cx) {
+                        int c = cz * m.chunks_x + cx;
+                        if (r.terrain_steps[c] < 0) continue;
+                        const int around[4] = {step_at(cx - 1, cz), step_at(cx + 1, cz),
+                                               step_at(cx, cz - 1), step_at(cx, cz + 1)};
+                        terrain_chunk_indices(m, c, r.terrain_steps[c], around, &r.terrain_indices);
+                    }
+                }
+                gl::BindVertexArray(e->vao);
+                size_t bytes = r.terrain_indices.size() * sizeof(uint32_t);
+                if (bytes > e->ebo_capacity)
+                    e->ebo_capacity = std::max(bytes, e->ebo_capacity * 3 / 2);
+                gl::BufferData(gl::kElementArrayBuffer, e->ebo_capacity, nullptr, gl::kStreamDraw);
+                if (bytes > 0)
+                    gl::BufferSubData(gl::kElementArrayBuffer, 0, bytes, r.terrain_indices.data());
+                e->drawn_steps = r.terrain_steps;
+                e->index_count = static_cast<gl::GLsizei>(r.terrain_indices.size());
+            } else {
+                gl::BindVertexArray(e->vao);
+            }
+            if (e->index_count == 0) continue;
+            gl::DrawElements(gl::kTriangles, e->index_count, gl::kUnsignedInt, nullptr);
             ++stats_.draw_calls;
-            stats_.triangles += static_cast<int>(r.terrain_indices.size() / 3);
+            stats_.triangles += e->index_count / 3;
         }
     }
     // Free meshes of terrains that stopped showing up.

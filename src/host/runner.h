@@ -82,6 +82,7 @@ class Runner {
 
     Runtime& runtime() const { return *rt_; }
     bool launched() const { return rt_ != nullptr; }
+    const LoadCache& load_cache() const { return load_cache_; }
     // Unscaled microseconds since the first launch.
     int64_t clock_us() const;
 

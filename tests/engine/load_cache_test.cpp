@@ -12,17 +12,17 @@
 namespace slog::test {
 namespace {
 
-const char* kScene = R"({"name": "A", "objects": [
+const char* kCachedScene = R"({"name": "A", "objects": [
   {"name": "P", "position": [1, 2, 3], "components": [{"type": "Probe"}]}]})";
 
-std::string name_of(const std::shared_ptr<const Value>& doc) {
+std::string cached_name(const std::shared_ptr<const Value>& doc) {
     return doc->find("name")->as_string();
 }
 
 // A reload reads nothing; a file changed in size or only in its modification time is read anew;
 // a file that cannot be read says so each time and is read once it is there.
 TEST(LoadCache, AFileIsReadAgainOnlyOnceItChanged) {
-    SceneDir dir(Files{{"A", kScene}});
+    SceneDir dir(Files{{"A", kCachedScene}});
     auto file = dir.dir / "A.json";
     LoadCache cache;
     auto first = cache.document(file);
@@ -30,28 +30,28 @@ TEST(LoadCache, AFileIsReadAgainOnlyOnceItChanged) {
     EXPECT_EQ(cache.reads(), 1u);
 
     std::ofstream(file) << R"({"name": "Bigger", "objects": []})";
-    EXPECT_EQ(name_of(cache.document(file)), "Bigger");
+    EXPECT_EQ(cached_name(cache.document(file)), "Bigger");
     EXPECT_EQ(cache.reads(), 2u);
-    EXPECT_EQ(name_of(first), "A");  // a holder keeps what it was given
+    EXPECT_EQ(cached_name(first), "A");  // a holder keeps what it was given
 
     // The same size, written within one tick of the clock: only the time tells them apart.
     auto when = std::filesystem::last_write_time(file);
     std::ofstream(file) << R"({"name": "Larger", "objects": []})";
     std::filesystem::last_write_time(file, when + std::chrono::seconds(1));
-    EXPECT_EQ(name_of(cache.document(file)), "Larger");
+    EXPECT_EQ(cached_name(cache.document(file)), "Larger");
     EXPECT_EQ(cache.reads(), 3u);
 
     auto missing = dir.dir / "B.json";
     EXPECT_THROW(cache.document(missing), SceneError);
     std::ofstream(missing) << "{\"name\": \"B\", \"objects\": [";
     EXPECT_THROW(cache.document(missing), SceneError);  // malformed: nothing kept
-    std::ofstream(missing) << kScene;
-    EXPECT_EQ(name_of(cache.document(missing)), "A");
+    std::ofstream(missing) << kCachedScene;
+    EXPECT_EQ(cached_name(cache.document(missing)), "A");
 }
 
 // Two runtimes on one cache: one read, and each its own objects, changed on its own.
 TEST(LoadCache, RuntimesSharingItBuildTheirOwnScenes) {
-    SceneDir dir(Files{{"A", kScene}});
+    SceneDir dir(Files{{"A", kCachedScene}});
     LoadCache cache;
     World a(dir.dir, &cache), b(dir.dir, &cache);
     for (World* w : {&a, &b}) {
@@ -78,7 +78,7 @@ TEST(LoadCache, RuntimesSharingItBuildTheirOwnScenes) {
 
 // Runtimes on their own threads load through one cache at once.
 TEST(LoadCache, ThreadsShareItSafely) {
-    SceneDir dir(Files{{"A", kScene}});
+    SceneDir dir(Files{{"A", kCachedScene}});
     LoadCache cache;
     std::vector<std::thread> threads;
     std::vector<int> found(4, 0);

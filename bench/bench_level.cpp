@@ -7,6 +7,7 @@
 #include "host/autopilot.h"
 #include "host/game_classes.h"
 #include "mission/GamePlay1.h"
+#include "platform/engine/load_cache.h"
 #include "platform/engine/runtime.h"
 #include "platform/store/store.h"
 #include "progress/carried.h"
@@ -20,13 +21,15 @@ struct NullSink : TraceSink {
 };
 
 // Plays level `level` from its scene start until the reward is written; returns simulated s.
-double play_level(int level, TraceSink* sink) {
+// With `cache`, the scene file and its terrain come as a runner's later launches get them.
+double play_level(int level, TraceSink* sink, LoadCache* cache = nullptr) {
     MemoryStore store;
     Runtime::Config cfg;
     cfg.classes = &all_classes();
     cfg.store = &store;
     cfg.scenes_dir = std::string(SLOG_ASSETS) + "/scenes";
     cfg.trace = sink;
+    cfg.load_cache = cache;
     Runtime rt(cfg);
     carried(rt).mission_level = level;
     rt.load_scene("SampleScene");
@@ -46,11 +49,15 @@ double play_level(int level, TraceSink* sink) {
     return rt.time();
 }
 
-void run(benchmark::State& state, bool traced) {
+void run(benchmark::State& state, bool traced, bool warm = false) {
     NullSink sink;
+    LoadCache cache;
+    // Warm: the first play fills the cache outside the timing, as a runner's first launch would.
+    if (warm) play_level(static_cast<int>(state.range(0)), nullptr, &cache);
     double simulated = 0;
     for (auto _ : state)
-        simulated += play_level(static_cast<int>(state.range(0)), traced ? &sink : nullptr);
+        simulated += play_level(static_cast<int>(state.range(0)), traced ? &sink : nullptr,
+                                warm ? &cache : nullptr);
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.counters["sim_s"] = simulated / static_cast<double>(state.iterations());
 }
@@ -61,8 +68,13 @@ void BM_Level(benchmark::State& state) {
 void BM_LevelTraced(benchmark::State& state) {
     run(state, true);
 }
+// The same level played again in one process, its scene and terrain from the runner's cache.
+void BM_LevelWarm(benchmark::State& state) {
+    run(state, false, true);
+}
 
 BENCHMARK(BM_Level)->Arg(0)->Arg(5)->Arg(9)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelWarm)->Arg(0)->Arg(5)->Arg(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelTraced)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

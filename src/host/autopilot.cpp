@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
@@ -116,18 +115,19 @@ bool Autopilot::step(Runtime& rt) {
     if (leg_len > 1e-3f)
         along = std::clamp(((pos.x - from.x) * leg.x + (pos.z - from.z) * leg.z) / leg_len, 0.0f,
                            leg_len);
-    std::vector<Vec3> way;
-    way.push_back(leg_len > 1e-3f ? from + leg * (along / leg_len) : pos);
-    for (std::size_t i = next_; i < pts.size(); ++i) way.push_back(pts[i]);
+    // The way ahead, read in place: its first point is on the leg, the rest are the route's.
+    const Vec3 start = leg_len > 1e-3f ? from + leg * (along / leg_len) : pos;
+    const std::size_t way_size = pts.size() - next_ + 1;
+    auto way = [&](std::size_t i) -> const Vec3& { return i == 0 ? start : pts[next_ + i - 1]; };
 
     // Pure pursuit: steer onto the arc through a point a little way along the line, so the
     // truck starts each turn before its corner instead of overshooting toward a point.
     float look = std::clamp(4.0f + 0.6f * std::abs(speed), 6.0f, 14.0f);
-    Vec3 target = way.back();
-    for (std::size_t i = 0; i + 1 < way.size(); ++i) {
-        float d = flat_distance(way[i], way[i + 1]);
+    Vec3 target = way(way_size - 1);
+    for (std::size_t i = 0; i + 1 < way_size; ++i) {
+        float d = flat_distance(way(i), way(i + 1));
         if (d >= look) {
-            target = way[i] + (way[i + 1] - way[i]) * (look / std::max(d, 1e-3f));
+            target = way(i) + (way(i + 1) - way(i)) * (look / std::max(d, 1e-3f));
             break;
         }
         look -= d;
@@ -152,17 +152,26 @@ bool Autopilot::step(Runtime& rt) {
     float arc = reach / std::max(2 * std::abs(std::sin(angle)), 1e-3f);
     float wanted = std::min(vc.max_speed, std::max(2.0f, vc.top_speed_for_turn(arc)));
     float ahead = 0;
-    for (std::size_t i = 1; i + 1 < way.size() && ahead < 60; ++i) {
-        float l1 = flat_distance(way[i - 1], way[i]), l2 = flat_distance(way[i], way[i + 1]);
+    // Each leg's length and heading serve two bends: carried from one to the next.
+    float l1 = way_size > 1 ? flat_distance(way(0), way(1)) : 0.0f;
+    float h1 = way_size > 1 ? heading(way(1) - way(0)) : 0.0f;
+    for (std::size_t i = 1; i + 1 < way_size && ahead < 60; ++i) {
+        float l2 = flat_distance(way(i), way(i + 1)), h2 = heading(way(i + 1) - way(i));
         ahead += l1;
-        float bend = std::abs(wrap(heading(way[i + 1] - way[i]) - heading(way[i] - way[i - 1])));
-        if (bend < 0.05f || l2 < 1e-3f) continue;
-        float v = std::max(2.0f, vc.top_speed_for_turn((l1 + l2) * 0.5f / bend));
-        wanted = std::min(wanted, std::sqrt(v * v + 2 * brake * ahead));
+        float bend = std::abs(wrap(h2 - h1));
+        if (bend >= 0.05f && l2 >= 1e-3f) {
+            float v = std::max(2.0f, vc.top_speed_for_turn((l1 + l2) * 0.5f / bend));
+            wanted = std::min(wanted, std::sqrt(v * v + 2 * brake * ahead));
+        }
+        l1 = l2, h1 = h2;
     }
-    // And slow enough to stop at the route's end.
+    // And slow enough to stop at the route's end. The sum only grows, so once it allows
+    // `wanted` the rest of the route cannot lower it.
     float to_end = 0;
-    for (std::size_t i = 0; i + 1 < way.size(); ++i) to_end += flat_distance(way[i], way[i + 1]);
+    for (std::size_t i = 0; i + 1 < way_size; ++i) {
+        to_end += flat_distance(way(i), way(i + 1));
+        if (i % 4 == 3 && std::max(2.0f, std::sqrt(2 * brake * to_end)) >= wanted) break;
+    }
     wanted = std::min(wanted, std::max(2.0f, std::sqrt(2 * brake * to_end)));
     // A trailer swung far out of line settles back only at a crawl.
     if (trailer && swing_limit > 0) {

@@ -90,6 +90,7 @@ void Runner::launch() {
     rc.trace = &sink_;
     rc.host = cfg_.host ? cfg_.host : &headless_host_;
     rc.start_us = earlier_launches_us_;  // T goes on counting across relaunches
+    rc.load_cache = &load_cache_;
     try {
         rt_ = std::make_unique<Runtime>(std::move(rc));
     } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include "host/game_classes.h"
 #include "host/script.h"
 #include "platform/ads/stand_ins.h"
+#include "platform/engine/load_cache.h"
 #include "platform/engine/runtime.h"
 
 namespace slog {
@@ -81,6 +82,7 @@ class Runner {
 
     Runtime& runtime() const { return *rt_; }
     bool launched() const { return rt_ != nullptr; }
+    const LoadCache& load_cache() const { return load_cache_; }
     // Unscaled microseconds since the first launch.
     int64_t clock_us() const;
 
@@ -139,6 +141,8 @@ class Runner {
     int failed_loads_seen_ = 0;
     Sink sink_;
     Host headless_host_;
+    // Scene files and terrain built once for every launch of this runner (a relaunch reloads).
+    LoadCache load_cache_;
     std::shared_ptr<Store> store_;
     std::unique_ptr<Runtime> rt_;
     int64_t earlier_launches_us_ = 0;

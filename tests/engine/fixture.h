@@ -131,8 +131,9 @@ struct World {
     MemoryStore store;
     Lines trace;
     std::unique_ptr<Runtime> rt;
-    explicit World(std::filesystem::path scenes = {}) {
+    explicit World(std::filesystem::path scenes = {}, LoadCache* cache = nullptr) {
         Runtime::Config cfg = config(store, trace);
+        cfg.load_cache = cache;
         if (!scenes.empty()) {
             cfg.build_order.clear();
             cfg.scenes_dir = std::move(scenes);

@@ -252,6 +252,19 @@ TEST_F(RunnerTest, RelaunchKeepsTheStoreAndTheClock) {
     EXPECT_EQ(runner->clock_us(), 1250000);
 }
 
+// A relaunch reloads its scene from the runner's cache; another runner has a cache of its own.
+TEST_F(RunnerTest, ARelaunchReadsNoSceneFileAgain) {
+    Runner& r = start();
+    std::size_t reads = r.load_cache().reads();
+    EXPECT_GE(reads, 1u);
+    ASSERT_EQ(play("relaunch\nwait 0.1\n"), 0) << err.str();
+    EXPECT_EQ(r.load_cache().reads(), reads);
+    auto first = std::move(runner);
+    start();
+    EXPECT_EQ(runner->load_cache().reads(), reads);
+    EXPECT_EQ(first->load_cache().reads(), reads);
+}
+
 TEST_F(RunnerTest, TheGameAsksForARelaunchAndGetsItBetweenFramesOrCommands) {
     // Asked by a command: the next line already sees the new run.
     ASSERT_EQ(play("wait 0.5\n"

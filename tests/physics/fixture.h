@@ -39,6 +39,7 @@ inline Value terrain_visual(double size, double height, double cell = 4, bool ro
 }
 
 struct PhysWorld : World {
+    using World::World;
     Object& terrain(Value vis, Vec3 at = {}) {
         Object& t = add("Ground");
         t.set_local_position(at);

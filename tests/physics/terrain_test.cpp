@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "physics/fixture.h"
+#include "platform/engine/load_cache.h"
 #include "platform/engine/scene_file.h"
 
 namespace slog::test {
@@ -51,6 +52,27 @@ TEST(Terrain, DataPastItsRangesBuildsWithinTheBounds) {
         EXPECT_TRUE(std::isfinite(f->height_at(0, 0)));
         EXPECT_EQ(w.trace.has("error terrain 'Test:Ground': visual:"), c.logged);
     }
+}
+
+// Runtimes on one load cache share a terrain's height field when every number it is built from
+// is the same (a difference far below what the per-runtime key rounds to still counts), and each
+// says what it clamped.
+TEST(Terrain, RuntimesOnOneCacheShareEqualFields) {
+    LoadCache cache;
+    PhysWorld a({}, &cache), b({}, &cache), alone;
+    Value seed_past = with(terrain_visual(200, 3), "seed", Value(1e30));
+    auto fa = terrain_of(*a.rt, a.terrain(seed_past));
+    auto fb = terrain_of(*b.rt, b.terrain(seed_past));
+    EXPECT_EQ(fa, fb);
+    for (PhysWorld* w : {&a, &b})
+        EXPECT_TRUE(w->trace.has("error terrain 'Test:Ground': visual: \"seed\""));
+    auto near = terrain_of(*b.rt, b.terrain(terrain_visual(200, 3), {0, 1e-6f, 0}));
+    auto other = terrain_of(*a.rt, a.terrain(terrain_visual(200, 3)));
+    EXPECT_NE(near, other);
+    EXPECT_NE(near, fa);
+    auto own = terrain_of(*alone.rt, alone.terrain(seed_past));
+    EXPECT_NE(own, fa);  // no cache: built afresh
+    EXPECT_EQ(own->heights, fa->heights);
 }
 
 // The builder's `tilt`, in a scene file: `check` takes it, and the ground rises as it says.

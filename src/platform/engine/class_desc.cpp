@@ -129,7 +129,7 @@ std::string Range::refuse(double v) const {
     return with_unit(v, unit) + " is out of range: " + text();
 }
 
-float in_range(const Range& r, float v, const Component& c, std::string_view field) {
+float in_range_or_nearest(const Range& r, float v, const Component& c, std::string_view field) {
     if (r.holds(v)) return v;
     auto near = static_cast<float>(r.nearest(v));
     if (r.whole) near = std::trunc(near);

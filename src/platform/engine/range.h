@@ -26,6 +26,12 @@ struct Range {
 
 // A value game code set on component `c`: itself when in range, else the nearest value in range,
 // with one error line naming the object and `field` ("RigidBody.drag").
-float in_range(const Range& r, float v, const Component& c, std::string_view field);
+float in_range_or_nearest(const Range& r, float v, const Component& c, std::string_view field);
+// Checked on every body and vehicle each physics step: the common case stays inline.
+inline float in_range(const Range& r, float v, const Component& c, std::string_view field) {
+    // As Range::holds for a float: its ends count as the floats nearest them.
+    if (!r.whole && v >= static_cast<float>(r.lo) && v <= static_cast<float>(r.hi)) return v;
+    return in_range_or_nearest(r, v, c, field);
+}
 
 }  // namespace slog

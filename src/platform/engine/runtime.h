@@ -32,6 +32,7 @@ class ConsentSdkStandIn;
 }  // namespace ads
 
 class Runtime;
+class LoadCache;
 class AudioSource;
 
 constexpr int64_t kPhysicsStepUs = 20000;
@@ -55,9 +56,7 @@ struct Host {
     // Text the player shared, for hosts that offer a clipboard.
     virtual void set_clipboard(const std::string& text) {}
     // The share sheet's subject and text; hosts without a sheet of their own copy the text.
-    virtual void share(const std::string& subject, const std::string& text) {
-        set_clipboard(text);
-    }
+    virtual void share(const std::string& subject, const std::string& text) { set_clipboard(text); }
 };
 
 // Player input, written by the host before each frame.
@@ -145,6 +144,8 @@ class Runtime {
         Host* host = nullptr;
         int64_t physics_step_us = kPhysicsStepUs;
         int64_t start_us = 0;  // the launch's unscaled clock; a relaunch goes on counting
+        // Parsed scene files and built terrain shared with other runtimes; none: built afresh.
+        LoadCache* load_cache = nullptr;
     };
     explicit Runtime(Config cfg);
     ~Runtime();
@@ -254,6 +255,7 @@ class Runtime {
     Input& input() { return input_; }
     Host& host() { return *host_; }
     const Settings& settings() const { return cfg_.settings; }
+    LoadCache* load_cache() const { return cfg_.load_cache; }
     Physics& physics() { return physics_; }
     float volume() const { return volume_; }
     void set_volume(float v);

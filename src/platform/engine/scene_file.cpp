@@ -551,7 +551,11 @@ std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::str
 
 std::unique_ptr<Scene> load_scene_file(Runtime& rt, const std::filesystem::path& file,
                                        int build_index) {
-    Value doc = read_json_file(file);
+    return load_scene_file(rt, read_json_file(file), file, build_index);
+}
+
+std::unique_ptr<Scene> load_scene_file(Runtime& rt, const Value& doc,
+                                       const std::filesystem::path& file, int build_index) {
     return build(rt, doc, file.string(), build_index, file.stem().string(), nullptr);
 }
 

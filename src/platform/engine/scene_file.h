@@ -40,6 +40,9 @@ Value read_json_file(const std::filesystem::path& file);
 // the field.
 std::unique_ptr<Scene> load_scene_file(Runtime& rt, const std::filesystem::path& file,
                                        int build_index);
+// The same from the file's document as read before.
+std::unique_ptr<Scene> load_scene_file(Runtime& rt, const Value& doc,
+                                       const std::filesystem::path& file, int build_index);
 std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::string& where,
                                    int build_index);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/load_cache.h"
 #include "platform/engine/scene_file.h"
 
 namespace slog {
@@ -39,7 +40,10 @@ void Runtime::apply_load() {
     pending_load_.reset();
     std::unique_ptr<Scene> next;
     try {
-        next = load_scene_file(*this, cfg_.scenes_dir / (build_order_[index] + ".json"), index);
+        auto file = cfg_.scenes_dir / (build_order_[index] + ".json");
+        next = cfg_.load_cache
+                   ? load_scene_file(*this, *cfg_.load_cache->document(file), file, index)
+                   : load_scene_file(*this, file, index);
     } catch (const std::exception& e) {
         log_error(e.what());
         ++failed_loads_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/load_cache.h"
 #include "platform/engine/object.h"
 #include "platform/engine/runtime.h"
 
@@ -342,11 +343,17 @@ struct TerrainCache {
     std::map<std::string, std::shared_ptr<const HeightField>> fields;
 };
 
-std::string key_of(Vec3 p, const Value& v) {
+struct BuiltTerrain {
+    std::vector<std::string> problems;
+    std::shared_ptr<const HeightField> field;
+};
+
+// `exact`: every number to the last bit, for a cache that outlives this runtime's scenes.
+std::string key_of(Vec3 p, const Value& v, bool exact = false) {
     std::string key;
     char buf[64];
     auto put = [&](double x) {
-        std::snprintf(buf, sizeof buf, "%.4f,", x);
+        std::snprintf(buf, sizeof buf, exact ? "%a," : "%.4f,", x);
         key += buf;
     };
     put(p.x), put(p.y), put(p.z);
@@ -479,10 +486,24 @@ std::shared_ptr<const HeightField> terrain_of(Runtime& rt, const Object& o) {
     if (!vis) return nullptr;
     Vec3 p = o.position();
     auto& slot = rt.global<TerrainCache>().fields[key_of(p, *vis)];
-    if (!slot) {
-        // Loaded scenes are checked; a terrain that game code or a test built is clamped.
-        for (auto& problem : check_terrain(*vis))
+    if (slot) return slot;
+    // Loaded scenes are checked; a terrain that game code or a test built is clamped.
+    auto log = [&](const std::vector<std::string>& problems) {
+        for (auto& problem : problems)
             rt.log_error("terrain '" + o.path() + "': " + problem + "; built within range");
+    };
+    if (LoadCache* cache = rt.load_cache()) {
+        // Built once for every runtime sharing the cache; each still says what it clamped.
+        auto built = cache->shared<BuiltTerrain>(key_of(p, *vis, true), [&] {
+            auto b = std::make_shared<BuiltTerrain>();
+            b->problems = check_terrain(*vis);
+            b->field = std::make_shared<const HeightField>(build_height_field(p, *vis));
+            return std::shared_ptr<const BuiltTerrain>(std::move(b));
+        });
+        log(built->problems);
+        slot = built->field;
+    } else {
+        log(check_terrain(*vis));
         slot = std::make_shared<const HeightField>(build_height_field(p, *vis));
     }
     return slot;

@@ -236,8 +236,7 @@ class PlainParser {
 }  // namespace
 
 bool parse_plain_json(std::string_view text, Value& out) {
-    // The document's blocks take about as many bytes as its text.
-    DocArena* arena = DocArena::make(text.size());
+    DocArena* arena = DocArena::make();
     bool ok = PlainParser(text, arena).document(out);
     arena->release();  // the document's blocks hold it from here on
     return ok;

@@ -25,8 +25,8 @@ class ValueMembers;
 // are carved only while the document is read, on the reading thread; they may be freed on any.
 class DocArena {
   public:
-    // An arena whose chunks start at about `expected` bytes; the reader holds it until release().
-    static DocArena* make(std::size_t expected) { return new DocArena(expected); }
+    // The reader holds a new arena until release().
+    static DocArena* make() { return new DocArena; }
     void* carve(std::size_t n, std::size_t align) {
         std::size_t at = (used_ + align - 1) & ~(align - 1);
         if (!chunk_ || at + n > size_) {
@@ -42,11 +42,15 @@ class DocArena {
     }
 
   private:
+    // Below the C library's threshold for mapping a block of its own: chunks come from the heap
+    // and go back to it, to be reused by what the load builds next instead of faulting in fresh
+    // pages.
+    static constexpr std::size_t kChunk = 64 * 1024 - 64;
     struct Chunk {
         Chunk* next;
         alignas(std::max_align_t) char bytes[1];
     };
-    explicit DocArena(std::size_t expected) : next_size_(std::max<std::size_t>(expected, 4096)) {}
+    DocArena() = default;
     ~DocArena() {
         while (chunk_) {
             Chunk* c = chunk_->next;
@@ -55,17 +59,16 @@ class DocArena {
         }
     }
     void grow(std::size_t at_least) {
-        std::size_t size = std::max(next_size_, at_least);
+        std::size_t size = std::max(kChunk - offsetof(Chunk, bytes), at_least);
         auto* c = static_cast<Chunk*>(::operator new(offsetof(Chunk, bytes) + size));
         c->next = chunk_;
         chunk_ = c;
         size_ = size;
         used_ = 0;
-        next_size_ = size * 2;
     }
     std::atomic<std::size_t> live_{1};  // blocks not yet freed, and the reader's hold
     Chunk* chunk_ = nullptr;
-    std::size_t size_ = 0, used_ = 0, next_size_;
+    std::size_t size_ = 0, used_ = 0;
 };
 
 // Allocates from a document's arena, or from the heap when it has none (every value built in

@@ -77,9 +77,9 @@ class RowNoise {
     int next_ = 0;
 };
 
-float segment_distance(float px, float pz, float ax, float az, float bx, float bz) {
-    float dx = bx - ax, dz = bz - az;
-    float len2 = dx * dx + dz * dz;
+// Distance from (px, pz) to the segment from (ax, az) along (dx, dz), whose squared length is
+// len2: the segment's own terms come from its piece, worked out once for every sample.
+float segment_distance(float px, float pz, float ax, float az, float dx, float dz, float len2) {
     float t = len2 > 0 ? std::clamp(((px - ax) * dx + (pz - az) * dz) / len2, 0.0f, 1.0f) : 0;
     float ex = ax + dx * t - px, ez = az + dz * t - pz;
     return std::sqrt(ex * ex + ez * ez);
@@ -262,6 +262,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     struct RoadPiece {
         float ax, az, bx, bz;
         bool point, finite;
+        float dx = 0, dz = 0, len2 = 0;  // b - a and its squared length, for segments
     };
     std::vector<RoadPiece> pieces;
     for (auto& line : t.roads) {
@@ -271,6 +272,8 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                          line[s + 1].second, false,          false};
             pc.finite = std::isfinite(pc.ax) && std::isfinite(pc.az) && std::isfinite(pc.bx) &&
                         std::isfinite(pc.bz);
+            pc.dx = pc.bx - pc.ax, pc.dz = pc.bz - pc.az;
+            pc.len2 = pc.dx * pc.dx + pc.dz * pc.dz;
             pieces.push_back(pc);
         }
     }
@@ -315,7 +318,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                     road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
                     continue;
                 }
-                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.bx, pc.bz));
+                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2));
             }
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges
             // so neighbouring areas meet the flat ground between them.

@@ -118,6 +118,30 @@ TEST(Json, OfEqualKeysTheLastCountsInObjectsSmallAndLarge) {
     }
 }
 
+TEST(Json, PartsOfADocumentOutliveItAndCopiesOfThem) {
+    // A document large enough to take several blocks of storage; a part kept from it, and a copy
+    // of that part, stay whole once the document and then the part are gone (the sanitizer
+    // build sees any read of freed storage).
+    std::string text = "{\"keep\": {\"list\": [";
+    for (int i = 0; i < 5000; ++i) text += (i ? ", [" : "[") + std::to_string(i) + ", \"s\"]";
+    text += "], \"name\": \"a name longer than a short string\"}, \"rest\": [";
+    for (int i = 0; i < 5000; ++i)
+        text += (i ? ", {\"k\": " : "{\"k\": ") + std::to_string(i) + "}";
+    text += "]}";
+    Value kept, copy;
+    {
+        Value doc = parse_json(text, "t.json");
+        kept = *doc.find("keep");
+        Value::Object o = kept.as_object();  // a copy of the members themselves
+        copy = Value(std::move(o));
+    }
+    Value expected = parse_json_in_full(text, "t.json");
+    EXPECT_TRUE(identical(kept, *expected.find("keep")));
+    kept = Value();
+    EXPECT_TRUE(identical(copy, *expected.find("keep")));
+    EXPECT_EQ(copy.find("list")->as_array()[4999].as_array()[0].as_number(), 4999);
+}
+
 TEST(Json, EverySceneOfTheGameReadsTheSameBothWays) {
     int files = 0;
     for (auto& e : std::filesystem::recursive_directory_iterator(SLOG_ASSETS)) {

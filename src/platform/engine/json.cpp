@@ -16,7 +16,8 @@ namespace {
 
 class PlainParser {
   public:
-    explicit PlainParser(std::string_view t) : p_(t.data()), end_(t.data() + t.size()) {}
+    PlainParser(std::string_view t, DocArena* arena)
+        : p_(t.data()), end_(t.data() + t.size()), arena_(arena) {}
 
     bool document(Value& out) {
         skip();
@@ -149,20 +150,19 @@ class PlainParser {
                 skip();
                 if (p_ != end_ && *p_ == '}') {
                     ++p_;
-                    out = Value(ValueMembers());
+                    out = Value::shared(ValueMembers(DocAlloc<ValueMembers::value_type>(arena_)));
                     return true;
                 }
                 for (;;) {
                     skip();
                     if (p_ == end_ || *p_ != '"') return false;
-                    std::string key;
-                    if (!string(key)) return false;
+                    auto& member = members.emplace_back();
+                    if (!string(member.first)) return false;
                     skip();
                     if (p_ == end_ || *p_ != ':') return false;
                     ++p_;
                     skip();
-                    members.emplace_back(std::move(key), Value());
-                    if (!value(members.back().second, depth + 1)) return false;
+                    if (!value(member.second, depth + 1)) return false;
                     skip();
                     if (p_ == end_) return false;
                     if (*p_ == ',') {
@@ -172,7 +172,8 @@ class PlainParser {
                     if (*p_ != '}') return false;
                     ++p_;
                     // Of two equal keys the last one counts.
-                    out = Value(ValueMembers::read(members));
+                    out = Value::shared(
+                        ValueMembers::read(members, DocAlloc<ValueMembers::value_type>(arena_)));
                     return true;
                 }
             }
@@ -184,7 +185,7 @@ class PlainParser {
                 skip();
                 if (p_ != end_ && *p_ == ']') {
                     ++p_;
-                    out = Value(Value::Array());
+                    out = Value::shared(Value::Array(DocAlloc<Value>(arena_)));
                     return true;
                 }
                 for (;;) {
@@ -199,8 +200,9 @@ class PlainParser {
                     }
                     if (*p_ != ']') return false;
                     ++p_;
-                    out = Value(Value::Array(std::make_move_iterator(items.begin()),
-                                             std::make_move_iterator(items.end())));
+                    out = Value::shared(Value::Array(std::make_move_iterator(items.begin()),
+                                                     std::make_move_iterator(items.end()),
+                                                     DocAlloc<Value>(arena_)));
                     return true;
                 }
             }
@@ -226,14 +228,18 @@ class PlainParser {
 
     const char* p_;
     const char* end_;
+    DocArena* arena_;
     std::vector<ValueMembers::value_type> members_[kMaxJsonDepth];
-    Value::Array items_[kMaxJsonDepth];
+    std::vector<Value> items_[kMaxJsonDepth];
 };
 
 }  // namespace
 
 bool parse_plain_json(std::string_view text, Value& out) {
-    return PlainParser(text).document(out);
+    DocArena* arena = DocArena::make();
+    bool ok = PlainParser(text, arena).document(out);
+    arena->release();  // the document's blocks hold it from here on
+    return ok;
 }
 
 }  // namespace slog

@@ -539,9 +539,23 @@ Value parse_json_in_full(const std::string& text, const std::string& where) {
 Value read_json_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(file.string() + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse_json(ss.str(), file.string());
+    // A plain file is read at once into a text of its size; anything else (a pipe, a directory)
+    // is streamed.
+    std::string text;
+    std::error_code ec;
+    auto size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec)
+                                                           : std::uintmax_t{0};
+    if (!ec && size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) throw SceneError(file.string() + ": cannot be read");
+    } else {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    return parse_json(text, file.string());
 }
 
 std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::string& where,

@@ -1,6 +1,8 @@
 #pragma once
 // A parsed scene-file value. Keeps the JSON library out of every header but the loader's.
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -16,9 +18,97 @@ namespace slog {
 
 class ValueMembers;
 
+// The storage of one parsed document: its lists, member blocks and their shared blocks carved
+// in order from a few large chunks, so that reading a scene costs no allocation per value and
+// freeing it none per block. The chunks go back when the last block carved from them is freed:
+// a part of the document that outlives it (an object's visual data) keeps them alive. Blocks
+// are carved only while the document is read, on the reading thread; they may be freed on any.
+class DocArena {
+  public:
+    // The reader holds a new arena until release().
+    static DocArena* make() { return new DocArena; }
+    void* carve(std::size_t n, std::size_t align) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (!chunk_ || at + n > size_) {
+            grow(n + align);
+            at = (used_ + align - 1) & ~(align - 1);
+        }
+        used_ = at + n;
+        live_.fetch_add(1, std::memory_order_relaxed);
+        return chunk_->bytes + at;
+    }
+    void release() {
+        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+  private:
+    // Below the C library's threshold for mapping a block of its own: chunks come from the heap
+    // and go back to it, to be reused by what the load builds next instead of faulting in fresh
+    // pages.
+    static constexpr std::size_t kChunk = 64 * 1024 - 64;
+    struct Chunk {
+        Chunk* next;
+        alignas(std::max_align_t) char bytes[1];
+    };
+    DocArena() = default;
+    ~DocArena() {
+        while (chunk_) {
+            Chunk* c = chunk_->next;
+            ::operator delete(chunk_);
+            chunk_ = c;
+        }
+    }
+    void grow(std::size_t at_least) {
+        std::size_t size = std::max(kChunk - offsetof(Chunk, bytes), at_least);
+        auto* c = static_cast<Chunk*>(::operator new(offsetof(Chunk, bytes) + size));
+        c->next = chunk_;
+        chunk_ = c;
+        size_ = size;
+        used_ = 0;
+    }
+    std::atomic<std::size_t> live_{1};  // blocks not yet freed, and the reader's hold
+    Chunk* chunk_ = nullptr;
+    std::size_t size_ = 0, used_ = 0;
+};
+
+// Allocates from a document's arena, or from the heap when it has none (every value built in
+// code). A copy of a container goes to the heap: only the reader carves from an arena.
+template <class T>
+class DocAlloc {
+  public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    DocAlloc() = default;
+    explicit DocAlloc(DocArena* arena) : arena_(arena) {}
+    template <class U>
+    DocAlloc(const DocAlloc<U>& o) : arena_(o.arena()) {}
+
+    T* allocate(std::size_t n) {
+        if (arena_) return static_cast<T*>(arena_->carve(n * sizeof(T), alignof(T)));
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) {
+        if (arena_)
+            arena_->release();
+        else
+            ::operator delete(p);
+    }
+    DocAlloc select_on_container_copy_construction() const { return {}; }
+    DocArena* arena() const { return arena_; }
+    template <class U>
+    bool operator==(const DocAlloc<U>& o) const {
+        return arena_ == o.arena();
+    }
+
+  private:
+    DocArena* arena_ = nullptr;
+};
+
 class Value {
   public:
-    using Array = std::vector<Value>;
+    using Array = std::vector<Value, DocAlloc<Value>>;
     using Object = ValueMembers;
 
     Value() = default;
@@ -27,6 +117,14 @@ class Value {
     Value(std::string s) : v_(std::move(s)) {}
     Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
     Value(Object o);
+    // A list or an object whose shared block comes from the allocator of its contents.
+    static Value shared(Array a) {
+        Value v;
+        DocAlloc<Array> alloc(a.get_allocator());
+        v.v_ = std::allocate_shared<Array>(alloc, std::move(a));
+        return v;
+    }
+    static Value shared(Object o);
 
     bool is_null() const { return v_.index() == 0; }
     bool is_bool() const { return std::holds_alternative<bool>(v_); }
@@ -59,16 +157,18 @@ class Value {
 class ValueMembers {
   public:
     using value_type = std::pair<std::string, Value>;
-    using iterator = std::vector<value_type>::iterator;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using List = std::vector<value_type, DocAlloc<value_type>>;
+    using iterator = List::iterator;
+    using const_iterator = List::const_iterator;
 
     ValueMembers() = default;
+    explicit ValueMembers(DocAlloc<value_type> alloc) : items_(alloc) {}
     // As a std::map from a list: of equal keys the first counts.
     ValueMembers(std::initializer_list<value_type> items) : items_(items) { settle(false); }
     // Members in the order they were read, taken from `items`: of equal keys the last counts,
     // as in JSON.
-    static ValueMembers read(std::vector<value_type>& items) {
-        ValueMembers m;
+    static ValueMembers read(std::vector<value_type>& items, DocAlloc<value_type> alloc = {}) {
+        ValueMembers m(alloc);
         if (items.size() <= 32) {
             // A scene's objects have a handful of members: their order found by insertion, in
             // order of arrival among equals, then each moved once into a list of its size.
@@ -97,6 +197,7 @@ class ValueMembers {
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
+    DocAlloc<value_type> get_allocator() const { return items_.get_allocator(); }
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }
     const_iterator begin() const { return items_.begin(); }
@@ -158,10 +259,16 @@ class ValueMembers {
         }
         items_.resize(n);
     }
-    std::vector<value_type> items_;
+    List items_;
 };
 
 inline Value::Value(Object o) : v_(std::make_shared<Object>(std::move(o))) {}
+inline Value Value::shared(Object o) {
+    Value v;
+    DocAlloc<Object> alloc(o.get_allocator());
+    v.v_ = std::allocate_shared<Object>(alloc, std::move(o));
+    return v;
+}
 
 inline const Value* Value::find(std::string_view key) const {
     if (!is_object()) return nullptr;

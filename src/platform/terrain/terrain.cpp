@@ -31,23 +31,56 @@ float to_float(double d) {
     return static_cast<float>(d > kMax ? kMax : d < -kMax ? -kMax : d);
 }
 
-// Smooth value noise in 0..1 on a lattice of `cell` metres.
-float value_noise(float x, float z, float cell, uint32_t seed) {
-    float fx = x / cell, fz = z / cell;
-    float ix = std::floor(fx), iz = std::floor(fz);
-    float tx = fx - ix, tz = fz - iz;
-    auto at = [&](float a, float b) {
-        return hash01(wrap32(a) * 374761393U + wrap32(b) * 668265263U + seed * 2246822519U);
-    };
-    tx = tx * tx * (3 - 2 * tx);
-    tz = tz * tz * (3 - 2 * tz);
-    float a = at(ix, iz), b = at(ix + 1, iz), c = at(ix, iz + 1), d = at(ix + 1, iz + 1);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * tz;
-}
+// Smooth value noise in 0..1 on a lattice of `cell` metres, along one row of constant z. The
+// row's lattice terms are worked out once, and the corner values of the last two lattice columns
+// are kept: a field's samples are several to a lattice cell, so most samples hash nothing. Every
+// value is the one the plain formula gives, bit for bit: the same operations on the same floats.
+class RowNoise {
+  public:
+    RowNoise(float z, float cell, uint32_t seed) : cell_(cell) {
+        float fz = z / cell;
+        float iz = std::floor(fz);
+        float tz = fz - iz;
+        tz_ = tz * tz * (3 - 2 * tz);
+        row0_ = wrap32(iz) * 668265263U + seed * 2246822519U;
+        row1_ = wrap32(iz + 1) * 668265263U + seed * 2246822519U;
+    }
 
-float segment_distance(float px, float pz, float ax, float az, float bx, float bz) {
-    float dx = bx - ax, dz = bz - az;
-    float len2 = dx * dx + dz * dz;
+    float at(float x) {
+        float fx = x / cell_;
+        float ix = std::floor(fx);
+        float tx = fx - ix;
+        tx = tx * tx * (3 - 2 * tx);
+        const Column& l = column(ix);
+        const Column& r = column(ix + 1);
+        float a = l.near, b = r.near, c = l.far, d = r.far;
+        return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * tz_;
+    }
+
+  private:
+    struct Column {
+        float key;        // the lattice column as the hash takes it; equal floats hash alike
+        float near, far;  // the values at rows iz and iz + 1
+        bool set;
+    };
+    const Column& column(float key) {
+        for (Column& c : kept_)
+            if (c.set && c.key == key) return c;
+        Column& c = kept_[next_];
+        next_ ^= 1;
+        uint32_t h = wrap32(key) * 374761393U;
+        c = {key, hash01(h + row0_), hash01(h + row1_), true};
+        return c;
+    }
+    float cell_, tz_;
+    uint32_t row0_, row1_;
+    Column kept_[2] = {};
+    int next_ = 0;
+};
+
+// Distance from (px, pz) to the segment from (ax, az) along (dx, dz), whose squared length is
+// len2: the segment's own terms come from its piece, worked out once for every sample.
+float segment_distance(float px, float pz, float ax, float az, float dx, float dz, float len2) {
     float t = len2 > 0 ? std::clamp(((px - ax) * dx + (pz - az) * dz) / len2, 0.0f, 1.0f) : 0;
     float ex = ax + dx * t - px, ez = az + dz * t - pz;
     return std::sqrt(ex * ex + ez * ez);
@@ -230,6 +263,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     struct RoadPiece {
         float ax, az, bx, bz;
         bool point, finite;
+        float dx = 0, dz = 0, len2 = 0;  // b - a and its squared length, for segments
     };
     std::vector<RoadPiece> pieces;
     for (auto& line : t.roads) {
@@ -239,6 +273,8 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                          line[s + 1].second, false,          false};
             pc.finite = std::isfinite(pc.ax) && std::isfinite(pc.az) && std::isfinite(pc.bx) &&
                         std::isfinite(pc.bz);
+            pc.dx = pc.bx - pc.ax, pc.dz = pc.bz - pc.az;
+            pc.len2 = pc.dx * pc.dx + pc.dz * pc.dz;
             pieces.push_back(pc);
         }
     }
@@ -250,6 +286,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     std::vector<char> row_point;
     for (int k = 0; k < t.nz; ++k) {
         const float z = t.origin.z + k * cell;
+        RowNoise broad(z, 46, seed), fine(z, 17, seed + 101);
         in_row.clear(), row_point.clear();
         row_lo_x.clear(), row_hi_x.clear(), row_oz.clear();
         for (const RoadPiece& pc : pieces) {
@@ -282,7 +319,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                     road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
                     continue;
                 }
-                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.bx, pc.bz));
+                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2));
             }
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges
             // so neighbouring areas meet the flat ground between them.
@@ -305,8 +342,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             // The rim at the edge rises into a bank: the world's natural barrier.
             float bank = t.roads.empty() ? 0 : 8 * (1 - smoothstep(0, 20, edge));
             flat *= smoothstep(0, 36, edge);
-            float n =
-                0.65f * value_noise(x, z, 46, seed) + 0.35f * value_noise(x, z, 17, seed + 101);
+            float n = 0.65f * broad.at(x) + 0.35f * fine.at(x);
             float h = height * (0.1f + 0.9f * n) * flat - sink + bank + tilt_x * (x - p.x) +
                       tilt_z * (z - p.z);
             if (!std::isfinite(h)) h = 0;  // numbers past their ranges, built all the same

@@ -140,7 +140,9 @@ class App : public SessionPort {
     static constexpr int kScriptDrawEvery = 0;
     web::BrowserPlay browser_;
 #else
-    static constexpr int kScriptDrawEvery = 30;
+    // One frame drawn per 5 s of a script's game time keeps the drawing path exercised while
+    // a tour plays; more would spend a tour's time in software GL on frames nobody sees.
+    static constexpr int kScriptDrawEvery = 300;
 #endif
     int64_t script_frames_ = 0;
     bool script_keys_ = false;  // the script holds driving keys down

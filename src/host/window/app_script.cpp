@@ -106,7 +106,7 @@ void App::after_frame_script(Runner& runner) {
     if (holds) session_.apply_drive(runner.runtime(), ev, (now - keys_at_) * 1e-6f);
     keys_at_ = now;
     // Every frame is laid out (clicks and keys meet this frame's screen), but a script's frames
-    // are drawn at two per second: software GL would otherwise spend most of a window tour
+    // are drawn once in kScriptDrawEvery: software GL would otherwise spend most of a window tour
     // drawing frames nobody looks at. Screenshots always draw.
     lay_out(runner.runtime());
     lift_pilot_brake(runner);

@@ -8,15 +8,15 @@ set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 JOBS=${JOBS:-$(nproc)}
-# Unity builds: each library's sources compiled a batch at a time share their headers' cost,
+# Batched builds: each library's sources compiled a batch at a time share their headers' cost,
 # which halves the build on two cores; a name clash between two files is a compile error here.
-UNITY="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $UNITY
+BATCHED="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $BATCHED
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
 # -O1, as the sanitizers' own docs advise: the same checks, the tests in half the time of -O0.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $UNITY
+    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DSLOG_SANITIZE=ON -DSLOG_BENCH=OFF $BATCHED
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$JOBS" --timeout 900)
@@ -41,7 +41,7 @@ fi
 FUZZ_SECONDS=${SLOG_FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
     # Only the fuzz targets and the libraries they test; clang for libFuzzer.
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON $UNITY
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOG_FUZZ=ON $BATCHED
     cmake --build build-fuzz -j"$JOBS" --target fuzz_all
     if [ "$JOBS" -ge 2 ]; then  # two at a time: each target is one process
         ./fuzz/run.sh "$FUZZ_SECONDS" build-fuzz scene settings ads &

@@ -137,7 +137,7 @@ test('after one visit the real page loads and plays with the network off', { ski
 });
 
 // ---- tilt ---------------------------------------------------------------------------------
-// A device orientation reading as the W3C DeviceOrientation specification defines it: the
+// A device orientation reading as browsers report it in their orientation events: the
 // rotation from the earth frame (x east, y north, z up) to the device's (x right, y up along
 // its screen in its natural, portrait orientation, z out of the screen) is Rz(alpha) Rx(beta)
 // Ry(gamma), beta in [-180, 180), gamma in [-90, 90). Worked out here from the device's pose
@@ -170,7 +170,7 @@ function orientationOf({ screenAngle, back = 30, tilt }) {
   return { alpha, beta: beta / DEG, gamma: gamma / DEG };
 }
 
-test('the readings of poses the specification describes', () => {
+test('the readings of poses whose angles are known', () => {
   // Upright in portrait: beta 90.
   const upright = orientationOf({ screenAngle: 0, back: 1e-9, tilt: 0 });
   assert.ok(Math.abs(upright.beta - 90) < 1e-6 && Math.abs(upright.gamma) < 1e-6, JSON.stringify(upright));

@@ -240,7 +240,7 @@ build_mixer() {
 }
 
 build_bullet() {
-    # Single precision, as Debian's libbullet-dev that the desktop build links. The unity
+    # Single precision, as Debian's libbullet-dev that the desktop build links. The all-in-one
     # files list each library's sources; compiled one by one so they spread over the cores.
     for lib in LinearMath BulletCollision BulletDynamics; do
         set --

@@ -16,7 +16,7 @@ std::optional<ChaseShot> chase_shot(Runtime& rt, const ChaseCamera& cam, ChaseVi
     constexpr float kNearest = 1.5f;      // m from the look point: never closer than this
     constexpr float kAboveGround = 0.7f;  // m
     constexpr float kEaseOut = 0.4f;      // s to go most of the way back out
-    // Local names: this file shares a unity build with the scene view's own helpers.
+    // Local names: this file shares a batched build with the scene view's own helpers.
     auto g = [](Vec3 v) { return gfx::Vec3{v.x, v.y, v.z}; };
     auto sl = [](gfx::Vec3 v) { return Vec3{v.x, v.y, v.z}; };
     auto flat_unit = [](gfx::Vec3 v, gfx::Vec3 fallback) {

@@ -1,5 +1,5 @@
 #pragma once
-// A browser's device orientation (W3C: beta turns the device about its x axis, the short side,
+// A browser's device orientation (the browser's event: beta turns the device about its x axis, the short side,
 // positive with the top edge raised; gamma about its y axis, positive with the right edge
 // lowered) as gravity in the frame of the screen as the page shows it, and back. The screen's
 // angle is the page's (0 upright, 90 with the device's top to the left, 270 or -90 with it to

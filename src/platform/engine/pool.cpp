@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/engine/chunks.h"
+
 namespace slog {
 
 namespace {
@@ -23,7 +25,8 @@ constexpr bool kPooled = true;
 }  // namespace
 
 Pool::~Pool() {
-    for (void* s : slabs_) ::operator delete(s, std::align_val_t(64));
+    static_assert(kSlab == kChunkBytes, "a slab is one shared block");
+    for (void* s : slabs_) give_chunk(s);
 }
 
 // Pieces of a class share its size; a size that is a multiple of 64 in a slab that starts on a
@@ -51,7 +54,7 @@ void* Pool::allocate(std::size_t n, std::size_t align) {
     } else {
         if (!c.next || c.next + size > c.end) {
             try {
-                c.next = static_cast<char*>(::operator new(kSlab, std::align_val_t(64)));
+                c.next = static_cast<char*>(take_chunk());
                 slabs_.push_back(c.next);
             } catch (...) {
                 unlock();

@@ -25,7 +25,7 @@ class Pool {
     static constexpr std::size_t kGrain = 16, kLargest = 2048;
 
   private:
-    static constexpr std::size_t kSlab = 64 * 1024;
+    static constexpr std::size_t kSlab = 64 * 1024;  // a block of chunks.h
     struct Class {
         void* free = nullptr;  // a list threaded through the freed pieces
         char* next = nullptr;

@@ -190,8 +190,35 @@ class SceneBinder : public Binder {
     SiblingIndex objects_, templates_;
 };
 
-const std::set<std::string, std::less<>> kObjectKeys = {
-    "name", "tag", "active", "position", "rotation", "visual", "ui", "components", "children"};
+// An object's members, met in one pass over its sorted list: a look-up per key cost a binary
+// search of string compares each, several thousand objects a scene.
+struct ObjectMembers {
+    const Value *name = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
+                *rotation = nullptr, *visual = nullptr, *ui = nullptr, *components = nullptr,
+                *children = nullptr;
+    // The slot of a key, or nullptr for a key objects do not have.
+    const Value** slot(std::string_view k) {
+        switch (k.size()) {
+            case 2:
+                return k == "ui" ? &ui : nullptr;
+            case 3:
+                return k == "tag" ? &tag : nullptr;
+            case 4:
+                return k == "name" ? &name : nullptr;
+            case 6:
+                return k == "active" ? &active : k == "visual" ? &visual : nullptr;
+            case 8:
+                return k == "position"   ? &position
+                       : k == "rotation" ? &rotation
+                       : k == "children" ? &children
+                                         : nullptr;
+            case 10:
+                return k == "components" ? &components : nullptr;
+            default:
+                return nullptr;
+        }
+    }
+};
 
 bool is_terrain_visual(const Value& visual) {
     const Value* shape = visual.is_object() ? visual.find("shape") : nullptr;
@@ -220,7 +247,15 @@ class Builder {
                 ? std::string(templ ? "template #" : "object #") + std::to_string(index)
                 : "object '" + parent_path + "': child #" + std::to_string(index);
         if (!v.is_object()) return p_.add(at, "expected an object, found " + std::string(v.kind()));
-        const Value* name = v.find("name");
+        ObjectMembers m;
+        bool unknown = false;
+        for (auto& [k, mv] : v.as_object()) {
+            if (const Value** slot = m.slot(k))
+                *slot = &mv;
+            else
+                unknown = true;
+        }
+        const Value* name = m.name;
         if (!name || !name->is_string() || name->as_string().empty() ||
             name->as_string().find('/') != std::string::npos)
             return p_.add(at, "object needs a \"name\" without '/'");
@@ -228,24 +263,25 @@ class Builder {
             parent_path.empty() ? name->as_string() : parent_path + "/" + name->as_string();
         if (templ && parent_path.empty()) path = "@" + path;
         at = "object '" + path + "'";
-        for (auto& [k, _] : v.as_object())
-            if (!kObjectKeys.count(k)) p_.add(at, "unknown key \"" + k + "\"");
+        if (unknown)
+            for (auto& [k, _] : v.as_object())
+                if (!m.slot(k)) p_.add(at, "unknown key \"" + k + "\"");
         Object& o = templ ? scene_.create_template(name->as_string(), parent)
                           : scene_.create(name->as_string(), parent);
-        if (const Value* t = v.find("tag")) {
+        if (const Value* t = m.tag) {
             if (t->is_string())
                 o.set_tag(t->as_string());
             else
                 p_.add(at, "\"tag\" must be a string");
         }
-        if (const Value* a = v.find("active")) {
+        if (const Value* a = m.active) {
             if (a->is_bool())
                 o.set_active(a->as_bool());
             else
                 p_.add(at, "\"active\" must be true or false");
         }
         Vec3 pos, rot;
-        if (const Value* pv = v.find("position")) {
+        if (const Value* pv = m.position) {
             if (!read_vec3(*pv, pos))
                 p_.add(at, "\"position\" must be [x, y, z] of numbers within the float range");
             else if (auto bad = RangeTraits<Vec3>::check(pos, Object::kPosition); !bad.empty())
@@ -253,14 +289,14 @@ class Builder {
             else
                 o.set_local_position(pos);
         }
-        if (const Value* rv = v.find("rotation")) {
+        if (const Value* rv = m.rotation) {
             if (read_vec3(*rv, rot))
                 o.set_local_rotation(Quat::euler(rot.x, rot.y, rot.z));
             else
                 p_.add(at, "\"rotation\" must be [x, y, z] in degrees, within the float range");
         }
-        const Value* visual = v.find("visual");
-        const Value* ui = v.find("ui");
+        const Value* visual = m.visual;
+        const Value* ui = m.ui;
         if (visual || ui) {
             for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
             if (const Value* size = visual ? visual->find("size") : nullptr;
@@ -271,14 +307,14 @@ class Builder {
             if (ui) vo.emplace("ui", *ui);
             o.set_visual(Value(std::move(vo)));
         }
-        if (const Value* cs = v.find("components")) {
+        if (const Value* cs = m.components) {
             if (!cs->is_array()) {
                 p_.add(at, "\"components\" must be a list");
             } else {
                 for (auto& c : cs->as_array()) component(o, c, at);
             }
         }
-        if (const Value* ch = v.find("children")) {
+        if (const Value* ch = m.children) {
             if (!ch->is_array()) return p_.add(at, "\"children\" must be a list");
             for (std::size_t i = 0; i < ch->as_array().size(); ++i)
                 object(ch->as_array()[i], &o, templ, path, i);
@@ -286,21 +322,33 @@ class Builder {
     }
 
     void component(Object& o, const Value& c, const std::string& at) {
-        const Value* type = c.find("type");
+        const Value *type = nullptr, *en = nullptr, *f = nullptr;
+        bool unknown = false;
+        if (c.is_object())
+            for (auto& [k, cv] : c.as_object()) {
+                if (k == "type")
+                    type = &cv;
+                else if (k == "fields")
+                    f = &cv;
+                else if (k == "enabled")
+                    en = &cv;
+                else
+                    unknown = true;
+            }
         if (!type || !type->is_string()) return p_.add(at, "component needs a \"type\"");
         const ClassDesc* d = rt_.classes().find(type->as_string());
         if (!d) return p_.add(at, "unknown component type '" + type->as_string() + "'");
-        for (auto& [k, _] : c.as_object())
-            if (k != "type" && k != "fields" && k != "enabled")
-                p_.add(at, d->name + ": unknown key \"" + k + "\"");
+        if (unknown)
+            for (auto& [k, _] : c.as_object())
+                if (k != "type" && k != "fields" && k != "enabled")
+                    p_.add(at, d->name + ": unknown key \"" + k + "\"");
         Component& comp = o.add(d->create(&rt_.pool()), d);
-        if (const Value* en = c.find("enabled")) {
+        if (en) {
             if (auto* b = dynamic_cast<Behaviour*>(&comp); b && en->is_bool())
                 b->set_enabled(en->as_bool());
             else
                 p_.add(at, d->name + ": \"enabled\" must be true or false on a behaviour");
         }
-        const Value* f = c.find("fields");
         if (f && !f->is_object()) {
             p_.add(at, d->name + ": \"fields\" must be an object");
             f = nullptr;
@@ -653,6 +701,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
             const Value* shape = visual.find("shape");
             if (!shape || !shape->is_string() || !kShapes.count(shape->as_string()))
                 out.push_back("visual: unknown or missing \"shape\"");
+            const bool terrain = shape && shape->is_string() && shape->as_string() == "terrain";
             for (auto& [k, v] : visual.as_object()) {
                 if (k == "shape") continue;
                 if (k == "size") {
@@ -662,7 +711,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     }
                     // Past the bound either way; a negative size is `check`'s own report. A
                     // terrain's size has a range of its own.
-                    if (is_terrain_visual(visual)) continue;
+                    if (terrain) continue;
                     for (auto& e : v.as_array())
                         if (std::abs(e.as_number()) > kVisualSize.hi) {
                             out.push_back("visual: \"size\" " + kVisualSize.refuse(e.as_number()));
@@ -689,7 +738,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     out.push_back("visual: unknown key \"" + k + "\"");
                 }
             }
-            if (is_terrain_visual(visual))
+            if (terrain)
                 for (auto& p : check_terrain(visual)) out.push_back(std::move(p));
         }
     }

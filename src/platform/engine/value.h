@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/engine/chunks.h"
+
 namespace slog {
 
 class ValueMembers;
@@ -42,25 +44,31 @@ class DocArena {
     }
 
   private:
-    // Below the C library's threshold for mapping a block of its own: chunks come from the heap
-    // and go back to it, to be reused by what the load builds next instead of faulting in fresh
-    // pages.
-    static constexpr std::size_t kChunk = 64 * 1024 - 64;
+    // Chunks of the loader's shared blocks (chunks.h), kept for the next load when given
+    // back; only a list larger than one comes from the heap on its own.
     struct Chunk {
         Chunk* next;
+        bool own;  // from the heap, not a shared block
         alignas(std::max_align_t) char bytes[1];
     };
     DocArena() = default;
     ~DocArena() {
         while (chunk_) {
             Chunk* c = chunk_->next;
-            ::operator delete(chunk_);
+            if (chunk_->own)
+                ::operator delete(chunk_);
+            else
+                give_chunk(chunk_);
             chunk_ = c;
         }
     }
     void grow(std::size_t at_least) {
-        std::size_t size = std::max(kChunk - offsetof(Chunk, bytes), at_least);
-        auto* c = static_cast<Chunk*>(::operator new(offsetof(Chunk, bytes) + size));
+        constexpr std::size_t kBytes = kChunkBytes - offsetof(Chunk, bytes);
+        bool own = at_least > kBytes;
+        std::size_t size = own ? at_least : kBytes;
+        auto* c =
+            static_cast<Chunk*>(own ? ::operator new(offsetof(Chunk, bytes) + size) : take_chunk());
+        c->own = own;
         c->next = chunk_;
         chunk_ = c;
         size_ = size;

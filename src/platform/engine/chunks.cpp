@@ -1,0 +1,103 @@
+#include "platform/engine/chunks.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#define SLOG_CHUNK_REGION 1
+#endif
+
+// Under AddressSanitizer every block comes from the global heap, so that overflows and uses
+// after free are still found.
+#if defined(__SANITIZE_ADDRESS__)
+#undef SLOG_CHUNK_REGION
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef SLOG_CHUNK_REGION
+#endif
+#endif
+
+namespace slog {
+
+namespace {
+
+#ifdef SLOG_CHUNK_REGION
+// One huge page's worth: a SampleScene load's document and its pools' first slabs.
+constexpr std::size_t kRegion = 2 * 1024 * 1024;
+
+class Region {
+  public:
+    void* take() {
+        std::lock_guard lock(mu_);
+        if (free_) {
+            void* p = free_;
+            free_ = *static_cast<void**>(p);
+            return p;
+        }
+        if (!base_ && !tried_) map();
+        if (base_ && used_ + kChunkBytes <= kRegion) {
+            void* p = base_ + used_;
+            used_ += kChunkBytes;
+            return p;
+        }
+        return nullptr;
+    }
+    bool give(void* p) {
+        auto* c = static_cast<char*>(p);
+        std::lock_guard lock(mu_);
+        if (!base_ || c < base_ || c >= base_ + kRegion) return false;
+        *static_cast<void**>(p) = free_;
+        free_ = p;
+        return true;
+    }
+
+  private:
+    // Reserved at twice the size and trimmed to a huge page's alignment, so the kernel can
+    // back it with one page. Without huge pages it is an ordinary mapping, faulted in as used.
+    void map() {
+        tried_ = true;
+        void* m =
+            mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        auto at = reinterpret_cast<std::uintptr_t>(m);
+        std::uintptr_t aligned = (at + kRegion - 1) & ~(kRegion - 1);
+        if (aligned > at) munmap(m, aligned - at);
+        if (std::uintptr_t tail = at + 2 * kRegion - (aligned + kRegion))
+            munmap(reinterpret_cast<void*>(aligned + kRegion), tail);
+        base_ = reinterpret_cast<char*>(aligned);
+        madvise(base_, kRegion, MADV_HUGEPAGE);
+    }
+    std::mutex mu_;
+    char* base_ = nullptr;
+    bool tried_ = false;
+    std::size_t used_ = 0;
+    void* free_ = nullptr;  // a list threaded through the blocks given back
+};
+
+// Never destroyed: blocks may be given back from static destructors.
+Region& region() {
+    static Region* r = new Region;
+    return *r;
+}
+#endif
+
+}  // namespace
+
+void* take_chunk() {
+#ifdef SLOG_CHUNK_REGION
+    if (void* p = region().take()) return p;
+#endif
+    return ::operator new(kChunkBytes, std::align_val_t(64));
+}
+
+void give_chunk(void* p) noexcept {
+    if (!p) return;
+#ifdef SLOG_CHUNK_REGION
+    if (region().give(p)) return;
+#endif
+    ::operator delete(p, std::align_val_t(64));
+}
+
+}  // namespace slog

@@ -1,0 +1,16 @@
+#pragma once
+// Blocks of 64 KB for the document arenas and the object pool, the memory a scene load fills
+// first. On Linux the first of them come from one region the kernel may back with a huge page:
+// one fault where a load otherwise faults in several hundred fresh small pages, each costing
+// more than the parsing of its contents. Blocks given back are kept for the next load.
+#include <cstddef>
+
+namespace slog {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// A block of kChunkBytes aligned to 64; throws std::bad_alloc. Safe from any thread.
+void* take_chunk();
+void give_chunk(void* p) noexcept;
+
+}  // namespace slog

@@ -15,6 +15,9 @@ namespace slog {
 namespace {
 
 constexpr float kRoadWidth = 7;
+// A road piece's slack that no bound passes: single points and pieces that are not all finite
+// are always measured.
+constexpr float kAlways = std::numeric_limits<float>::infinity();
 
 // A whole number as the hash takes it: wrapped to 32 bits. Converting a float past the range of
 // an integer is undefined, so the wrap is done in floating point there.
@@ -161,17 +164,58 @@ double work_items(const std::vector<std::vector<std::pair<float, float>>>& roads
     return n;
 }
 
-// Each piece's lower bound on its distance from a sample at `x` of the row: the larger of its
-// box's distances along x and z. `n` is a multiple of eight.
+// A segment's box distance from a sample, as the nearest-first search compares it: the larger
+// of its box's distances along x and z, in floats.
+inline float box_bound(float lo_x, float hi_x, float oz, float x) {
+    float ox = std::max(std::max(lo_x - x, x - hi_x), 0.0f);
+    return std::max(ox, oz);
+}
+
+// Each piece's bound, lowered past rounding: `box_bound * (1 - 2^-20) - slack`, where a piece's
+// slack is 2^-20 of its largest coordinate plus 2^-60 (infinite for a piece that is always
+// measured). Its distance as `segment_distance` computes it is strictly greater whenever this is
+// positive. With u = 2^-24 and M the piece's largest coordinate:
+// - the box bound b is at most (1 + u) times the true distance B to the box (each difference is
+//   rounded once; the larger of two axis distances is at most the Euclidean one);
+// - for any t in 0..1, the computed point a + d * t lies within 5uM of a true point Q of the
+//   segment along each axis (d and d * t rounded once each, the sum once); Q lies in the box, so
+//   |Q - p| >= B, and the computed distance (differences, squares, sum and root rounded once
+//   each) is at least (1 - u)^3 (|Q - p| - 7.1uM) minus at most 2^-74 lost to underflow;
+// - so d >= b (1 - 4u) - 7.1uM - 2^-74, while the lowered bound, rounded twice, is at most
+//   b (1 - 13.9u) - 16uM - 2^-60: d exceeds it by at least 12ub + 8.9uM. Overflow only raises d
+//   to infinity; NaN bounds never skip.
+// Also marks each block of eight holding a piece whose lowered bound is not past `cap`, so the
+// search looks at no other block. `n` is a multiple of eight.
 void row_bounds(const float* __restrict lo_x, const float* __restrict hi_x,
-                const float* __restrict oz, float* __restrict out, std::size_t n, float x) {
+                const float* __restrict oz, const float* __restrict slack, float* __restrict out,
+                char* __restrict open, std::size_t n, float x, float cap) {
+    constexpr float kShrink = 1.0f - 0x1p-20f;
     for (std::size_t j = 0; j < n; j += 8) {
+        bool any = false;
         for (std::size_t q = j; q < j + 8; ++q) {
-            float ox = std::max(std::max(lo_x[q] - x, x - hi_x[q]), 0.0f);
-            out[q] = std::max(ox, oz[q]);
+            float lb = box_bound(lo_x[q], hi_x[q], oz[q], x) * kShrink - slack[q];
+            out[q] = lb;
+            any |= !(lb > cap);
         }
+        open[j / 8] = any;
     }
 }
+
+// A mud or water disc as one sample meets it: a factor on the hills' height that is exactly 1 at
+// `reach` and beyond (a smoothstep from the radius to `reach`), and a surface inside the radius.
+// `skip` is a distance along one axis at which the disc's distance is certainly past `reach`:
+// any hypot within four units in the last place is at least (1 - 4u) times either argument, and
+// skip is at least reach (1 + 14u). A disc whose numbers are not all finite, or whose smoothstep
+// divides by nothing, is never skipped.
+struct DiscReach {
+    float skip;
+    static DiscReach of(const Disc& m, float rise) {
+        float reach = m.r + rise;
+        bool plain =
+            std::isfinite(m.x) && std::isfinite(m.z) && std::isfinite(reach) && reach - m.r > 0;
+        return {plain ? reach * (1.0f + 0x1p-20f) : std::numeric_limits<float>::quiet_NaN()};
+    }
+};
 
 }  // namespace
 
@@ -258,12 +302,12 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     float lo = 0, hi = 0;
     // The road's pieces in their order: single points and segments. Past 170 m the road no
     // longer shapes the ground, so a segment whose box lies 200 m or more from a row along z is
-    // passed over for the whole row; within a row, a segment whose box is farther than the
-    // nearest found so far cannot be nearer.
+    // passed over for the whole row.
     struct RoadPiece {
         float ax, az, bx, bz;
         bool point, finite;
         float dx = 0, dz = 0, len2 = 0;  // b - a and its squared length, for segments
+        float slack = 0;                 // see row_bounds
     };
     std::vector<RoadPiece> pieces;
     for (auto& line : t.roads) {
@@ -275,64 +319,139 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                         std::isfinite(pc.bz);
             pc.dx = pc.bx - pc.ax, pc.dz = pc.bz - pc.az;
             pc.len2 = pc.dx * pc.dx + pc.dz * pc.dz;
+            float m = std::max(std::max(std::abs(pc.ax), std::abs(pc.az)),
+                               std::max(std::abs(pc.bx), std::abs(pc.bz)));
+            pc.slack = pc.finite ? m * 0x1p-20f + 0x1p-60f : kAlways;
             pieces.push_back(pc);
         }
+        if (line.size() == 1) pieces.back().slack = kAlways;
     }
-    // A row's pieces as plain arrays: every piece's lower bound on its distance from a sample
-    // comes from one pass the compiler can vectorise; only then are the pieces met in order,
-    // with the same test as one by one. A single point is always measured.
+    // A sample's road distance is the least distance over the row's pieces, but a piece nearer
+    // than a rounded box bound suggested must not be found where the old in-order search would
+    // have passed it over. So the search is exact, and says when its answer might differ:
+    // - it measures first the piece nearest to the previous sample, then every piece whose
+    //   lowered bound (row_bounds) is not past the least distance so far, capped at 200 m: a
+    //   piece passed over is strictly farther, so the least distance is the true least of every
+    //   piece's measured distance whenever that is under 200 m;
+    // - the in-order search, skipping a piece whose plain box bound is at least its least so far
+    //   (capped likewise), finds that same least unless every piece at that distance has a box
+    //   bound past its measured distance, the only way the in-order search can pass it over;
+    // - beyond 200 m both answers are past 170 m, where no height or surface depends on it.
+    // A sample where every nearest piece's bound is past its distance is searched in order.
     std::vector<const RoadPiece*> in_row;
-    std::vector<float> row_lo_x, row_hi_x, row_oz, bound;
-    std::vector<char> row_point;
+    std::vector<float> row_lo_x, row_hi_x, row_oz, row_slack, lowered;
+    std::vector<char> open;
+    std::vector<int> row_of(pieces.size());  // a piece's place in the row, or -1
+    std::vector<const Disc*> row_mud, row_water;
+    std::vector<float> mud_skip, water_skip, row_mud_skip, row_water_skip;
+    for (const Disc& m : t.mud) mud_skip.push_back(DiscReach::of(m, 12).skip);
+    for (const Disc& wd : t.water) water_skip.push_back(DiscReach::of(wd, 16).skip);
+    // A disc can only be passed over where the samples' coordinates are numbers.
+    const bool skip_discs = !std::isnan(t.origin.x) && !std::isnan(t.origin.z);
+    std::size_t row_seed = pieces.size();  // the nearest piece of the last row's first sample
     for (int k = 0; k < t.nz; ++k) {
         const float z = t.origin.z + k * cell;
         RowNoise broad(z, 46, seed), fine(z, 17, seed + 101);
-        in_row.clear(), row_point.clear();
-        row_lo_x.clear(), row_hi_x.clear(), row_oz.clear();
-        for (const RoadPiece& pc : pieces) {
+        in_row.clear();
+        row_lo_x.clear(), row_hi_x.clear(), row_oz.clear(), row_slack.clear();
+        for (std::size_t g = 0; g < pieces.size(); ++g) {
+            const RoadPiece& pc = pieces[g];
             float oz =
                 pc.point
                     ? 0.0f
                     : std::max(std::max(std::min(pc.az, pc.bz) - z, z - std::max(pc.az, pc.bz)),
                                0.0f);
+            row_of[g] = -1;
             if (!pc.point && pc.finite && oz >= 200.0f) continue;
+            row_of[g] = static_cast<int>(in_row.size());
             in_row.push_back(&pc);
-            row_point.push_back(pc.point);
             row_lo_x.push_back(std::min(pc.ax, pc.bx));
             row_hi_x.push_back(std::max(pc.ax, pc.bx));
             row_oz.push_back(oz);
+            row_slack.push_back(pc.slack);
         }
         // Padded to whole blocks of eight, which the compiler turns into vector code; the
-        // padding's bounds are never read.
+        // padding lies infinitely far away.
         const std::size_t n = in_row.size(), padded = (n + 7) / 8 * 8;
-        row_lo_x.resize(padded, 0.0f), row_hi_x.resize(padded, 0.0f), row_oz.resize(padded, 0.0f);
-        bound.resize(padded);
+        row_lo_x.resize(padded, 0.0f), row_hi_x.resize(padded, 0.0f);
+        row_oz.resize(padded, std::numeric_limits<float>::infinity());
+        row_slack.resize(padded, 0.0f);
+        lowered.resize(padded), open.resize(padded / 8);
+        auto discs_near = [&](const std::vector<Disc>& all, const std::vector<float>& skip,
+                              std::vector<const Disc*>& near, std::vector<float>& near_skip) {
+            near.clear(), near_skip.clear();
+            for (std::size_t j = 0; j < all.size(); ++j) {
+                if (skip_discs && std::abs(z - all[j].z) >= skip[j]) continue;
+                near.push_back(&all[j]);
+                near_skip.push_back(skip_discs ? skip[j] : std::numeric_limits<float>::quiet_NaN());
+            }
+        };
+        discs_near(t.mud, mud_skip, row_mud, row_mud_skip);
+        discs_near(t.water, water_skip, row_water, row_water_skip);
+        int seed_piece = row_seed < pieces.size() ? row_of[row_seed] : -1;
         for (int i = 0; i < t.nx; ++i) {
             float x = t.origin.x + i * cell;
-            row_bounds(row_lo_x.data(), row_hi_x.data(), row_oz.data(), bound.data(), padded, x);
-            const float* b = bound.data();
             float road = 1e9f;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (b[j] >= std::min(road, 200.0f) && !row_point[j]) continue;
+            bool sound = false;  // some piece at distance `road` has its box bound within it
+            int nearest = -1;
+            auto measure = [&](std::size_t j) {
                 const RoadPiece& pc = *in_row[j];
+                float dist;
+                bool within;
                 if (pc.point) {
-                    road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
-                    continue;
+                    dist = std::hypot(x - pc.ax, z - pc.az);
+                    within = true;  // the in-order search measures every point
+                } else {
+                    dist = segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2);
+                    within = box_bound(row_lo_x[j], row_hi_x[j], row_oz[j], x) <= dist;
                 }
-                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2));
+                if (dist < road) {
+                    road = dist, sound = within, nearest = static_cast<int>(j);
+                } else if (dist == road) {
+                    sound = sound || within;
+                }
+            };
+            if (seed_piece >= 0) measure(static_cast<std::size_t>(seed_piece));
+            row_bounds(row_lo_x.data(), row_hi_x.data(), row_oz.data(), row_slack.data(),
+                       lowered.data(), open.data(), padded, x, std::min(road, 200.0f));
+            for (std::size_t blk = 0; blk < padded / 8; ++blk) {
+                if (!open[blk]) continue;
+                for (std::size_t j = blk * 8; j < blk * 8 + 8 && j < n; ++j)
+                    if (!(lowered[j] > std::min(road, 200.0f)) && static_cast<int>(j) != seed_piece)
+                        measure(j);
             }
+            if (road < 200.0f && !sound) {
+                road = 1e9f;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const RoadPiece& pc = *in_row[j];
+                    if (pc.point) {
+                        road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
+                        continue;
+                    }
+                    if (box_bound(row_lo_x[j], row_hi_x[j], row_oz[j], x) >= std::min(road, 200.0f))
+                        continue;
+                    road =
+                        std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2));
+                }
+            }
+            if (nearest >= 0) seed_piece = nearest;
+            if (i == 0) row_seed = nearest >= 0 ? in_row[nearest] - pieces.data() : pieces.size();
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges
             // so neighbouring areas meet the flat ground between them.
             float flat = t.roads.empty() ? 1 : smoothstep(kRoadWidth * 0.5f + 6, 42, road);
             flat *= 1 + 0.7f * smoothstep(70, 170, road);
             Surface surf = Surface::Grass;
             float sink = 0;
-            for (const Disc& m : t.mud) {
+            for (std::size_t j = 0; j < row_mud.size(); ++j) {
+                const Disc& m = *row_mud[j];
+                if (std::abs(x - m.x) >= row_mud_skip[j]) continue;
                 float dm = std::hypot(x - m.x, z - m.z);
                 flat *= smoothstep(m.r, m.r + 12, dm);
                 if (dm < m.r) surf = Surface::Mud;
             }
-            for (const Disc& wd : t.water) {
+            for (std::size_t j = 0; j < row_water.size(); ++j) {
+                const Disc& wd = *row_water[j];
+                if (std::abs(x - wd.x) >= row_water_skip[j]) continue;
                 float dw = std::hypot(x - wd.x, z - wd.z);
                 flat *= smoothstep(wd.r, wd.r + 16, dw);
                 if (dw < wd.r) surf = Surface::Water, sink = 0.3f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -161,17 +162,72 @@ double work_items(const std::vector<std::vector<std::pair<float, float>>>& roads
     return n;
 }
 
-// Each piece's lower bound on its distance from a sample at `x` of the row: the larger of its
-// box's distances along x and z. `n` is a multiple of eight.
-void row_bounds(const float* __restrict lo_x, const float* __restrict hi_x,
-                const float* __restrict oz, float* __restrict out, std::size_t n, float x) {
-    for (std::size_t j = 0; j < n; j += 8) {
-        for (std::size_t q = j; q < j + 8; ++q) {
-            float ox = std::max(std::max(lo_x[q] - x, x - hi_x[q]), 0.0f);
-            out[q] = std::max(ox, oz[q]);
-        }
+// The larger of a segment's box distances along x and z from a sample: the bound the in-order
+// search skipped pieces by.
+inline float box_bound(float lo_x, float hi_x, float oz, float x) {
+    float ox = std::max(std::max(lo_x - x, x - hi_x), 0.0f);
+    return std::max(ox, oz);
+}
+
+// For each piece of the row, (cap + slack)^2 less its squared box distance from the sample at
+// `x`, lowered past rounding: negative (the sign bit set) where the piece measures strictly
+// farther than `cap`. A piece's slack is 2^-20 of its largest coordinate plus 2^-60. With
+// u = 2^-24, M the piece's largest coordinate and B the true distance to its box:
+// - the squared bound ox^2 + oz^2 (differences, squares and sum rounded once each) is at most
+//   (1 + u)^4 B^2, so a piece with a negative result has B > (cap + slack)(1 + 10u) once the
+//   factor 1 - 2^-19 and the roundings of both sides are taken into account (a rounded
+//   difference is negative exactly when the true one is);
+// - for any t in 0..1, the computed point a + d * t lies within 5uM of a true point Q of the
+//   segment along each axis (d and d * t rounded once each, the sum once); Q lies in the box, so
+//   |Q - p| >= B, and the measured distance is at least (1 - u)^3 (B - 7.1uM) minus at most
+//   2^-74 lost to underflow;
+// - so it exceeds cap (1 + 6u) + 8.9uM + 2^-61.
+// A NaN result comes of a sample at NaN, whose distances are NaN and never the least, or of
+// infinite squares, where the piece is past any cap. `n` is a multiple of eight.
+// Four lanes at a time, written out: the compiler does not vectorise the plain loop by itself.
+// Each lane's operations are those of the plain formula, in its order.
+using Lanes = float __attribute__((vector_size(16)));
+void row_gaps(const float* __restrict lo_x, const float* __restrict hi_x,
+              const float* __restrict oz2, const float* __restrict slack, float* __restrict gap,
+              std::size_t n, float x, float cap) {
+    constexpr float kShrink = 1.0f - 0x1p-19f;
+    const Lanes zero = {0, 0, 0, 0};
+    for (std::size_t q = 0; q < n; q += 4) {
+        Lanes lo, hi, o2, s;
+        std::memcpy(&lo, lo_x + q, sizeof lo), std::memcpy(&hi, hi_x + q, sizeof hi);
+        std::memcpy(&o2, oz2 + q, sizeof o2), std::memcpy(&s, slack + q, sizeof s);
+        Lanes below = lo - x, above = x - hi;
+        Lanes m = below < above ? above : below;  // std::max, lane by lane
+        Lanes ox = m < zero ? zero : m;
+        Lanes c = cap + s;
+        Lanes g = c * c - (ox * ox + o2) * kShrink;
+        std::memcpy(gap + q, &g, sizeof g);
     }
 }
+
+// Whether every one of the eight gaps at `g` is negative.
+bool all_far(const float* g) {
+    uint64_t w[4];
+    std::memcpy(w, g, sizeof w);
+    constexpr uint64_t kSigns = 0x8000000080000000ULL;
+    return ((w[0] & w[1] & w[2] & w[3]) & kSigns) == kSigns;
+}
+
+// A mud or water disc as one sample meets it: a factor on the hills' height that is exactly 1 at
+// `reach` and beyond (a smoothstep from the radius to `reach`), and a surface inside the radius.
+// `skip` is a distance along one axis at which the disc's distance is certainly past `reach`:
+// any hypot within four units in the last place is at least (1 - 4u) times either argument, and
+// skip is at least reach (1 + 14u). A disc whose numbers are not all finite, or whose smoothstep
+// divides by nothing, is never skipped.
+struct DiscReach {
+    float skip;
+    static DiscReach of(const Disc& m, float rise) {
+        float reach = m.r + rise;
+        bool plain =
+            std::isfinite(m.x) && std::isfinite(m.z) && std::isfinite(reach) && reach - m.r > 0;
+        return {plain ? reach * (1.0f + 0x1p-20f) : std::numeric_limits<float>::quiet_NaN()};
+    }
+};
 
 }  // namespace
 
@@ -258,12 +314,12 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     float lo = 0, hi = 0;
     // The road's pieces in their order: single points and segments. Past 170 m the road no
     // longer shapes the ground, so a segment whose box lies 200 m or more from a row along z is
-    // passed over for the whole row; within a row, a segment whose box is farther than the
-    // nearest found so far cannot be nearer.
+    // passed over for the whole row.
     struct RoadPiece {
         float ax, az, bx, bz;
         bool point, finite;
         float dx = 0, dz = 0, len2 = 0;  // b - a and its squared length, for segments
+        float slack = 0;                 // see row_gaps
     };
     std::vector<RoadPiece> pieces;
     for (auto& line : t.roads) {
@@ -275,64 +331,143 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                         std::isfinite(pc.bz);
             pc.dx = pc.bx - pc.ax, pc.dz = pc.bz - pc.az;
             pc.len2 = pc.dx * pc.dx + pc.dz * pc.dz;
+            float m = std::max(std::max(std::abs(pc.ax), std::abs(pc.az)),
+                               std::max(std::abs(pc.bx), std::abs(pc.bz)));
+            pc.slack = m * 0x1p-20f + 0x1p-60f;
             pieces.push_back(pc);
         }
     }
-    // A row's pieces as plain arrays: every piece's lower bound on its distance from a sample
-    // comes from one pass the compiler can vectorise; only then are the pieces met in order,
-    // with the same test as one by one. A single point is always measured.
+    // A sample's road distance is the least distance over the row's pieces, but a piece nearer
+    // than a rounded box bound suggested must not be found where the old in-order search would
+    // have passed it over. So the search is exact, and says when its answer might differ:
+    // - it measures first the piece nearest to the previous sample, then every single point and
+    //   piece not all finite, then every piece row_gaps finds within the least distance so
+    //   far, capped at 200 m: a piece passed over is strictly farther, so the least distance is
+    //   the true least of every piece's measured distance whenever that is under 200 m;
+    // - the in-order search, skipping a piece whose box bound is at least its least so far
+    //   (capped likewise), finds that same least unless every piece at that distance has a box
+    //   bound past its measured distance, the only way the in-order search can pass it over;
+    // - beyond 200 m both answers are past 170 m, where no height or surface depends on it.
+    // A sample where every nearest piece's bound is past its distance is searched in order.
     std::vector<const RoadPiece*> in_row;
-    std::vector<float> row_lo_x, row_hi_x, row_oz, bound;
-    std::vector<char> row_point;
+    std::vector<float> row_lo_x, row_hi_x, row_oz, row_oz2, row_slack;
+    std::vector<float> gap;
+    std::vector<uint32_t> always;            // the row's points and pieces not all finite
+    std::vector<int> row_of(pieces.size());  // a piece's place in the row, or -1
+    std::vector<const Disc*> row_mud, row_water;
+    std::vector<float> mud_skip, water_skip, row_mud_skip, row_water_skip;
+    for (const Disc& m : t.mud) mud_skip.push_back(DiscReach::of(m, 12).skip);
+    for (const Disc& wd : t.water) water_skip.push_back(DiscReach::of(wd, 16).skip);
+    // A disc can only be passed over where the samples' coordinates are numbers.
+    const bool skip_discs = !std::isnan(t.origin.x) && !std::isnan(t.origin.z);
+    std::size_t row_seed = pieces.size();  // the nearest piece of the last row's first sample
     for (int k = 0; k < t.nz; ++k) {
         const float z = t.origin.z + k * cell;
         RowNoise broad(z, 46, seed), fine(z, 17, seed + 101);
-        in_row.clear(), row_point.clear();
-        row_lo_x.clear(), row_hi_x.clear(), row_oz.clear();
-        for (const RoadPiece& pc : pieces) {
+        in_row.clear(), always.clear();
+        row_lo_x.clear(), row_hi_x.clear(), row_oz.clear(), row_oz2.clear(), row_slack.clear();
+        for (std::size_t g = 0; g < pieces.size(); ++g) {
+            const RoadPiece& pc = pieces[g];
             float oz =
                 pc.point
                     ? 0.0f
                     : std::max(std::max(std::min(pc.az, pc.bz) - z, z - std::max(pc.az, pc.bz)),
                                0.0f);
+            row_of[g] = -1;
             if (!pc.point && pc.finite && oz >= 200.0f) continue;
+            row_of[g] = static_cast<int>(in_row.size());
+            if (pc.point || !pc.finite) always.push_back(static_cast<uint32_t>(in_row.size()));
             in_row.push_back(&pc);
-            row_point.push_back(pc.point);
             row_lo_x.push_back(std::min(pc.ax, pc.bx));
             row_hi_x.push_back(std::max(pc.ax, pc.bx));
             row_oz.push_back(oz);
+            // The points and the pieces not all finite are measured anyway: never near.
+            row_oz2.push_back(pc.point || !pc.finite ? std::numeric_limits<float>::infinity()
+                                                     : oz * oz);
+            row_slack.push_back(pc.slack);
         }
         // Padded to whole blocks of eight, which the compiler turns into vector code; the
-        // padding's bounds are never read.
+        // padding is never measured.
         const std::size_t n = in_row.size(), padded = (n + 7) / 8 * 8;
-        row_lo_x.resize(padded, 0.0f), row_hi_x.resize(padded, 0.0f), row_oz.resize(padded, 0.0f);
-        bound.resize(padded);
+        row_lo_x.resize(padded, 0.0f), row_hi_x.resize(padded, 0.0f), row_slack.resize(padded);
+        row_oz2.resize(padded, std::numeric_limits<float>::infinity());
+        gap.resize(padded);
+        auto discs_near = [&](const std::vector<Disc>& all, const std::vector<float>& skip,
+                              std::vector<const Disc*>& list, std::vector<float>& list_skip) {
+            list.clear(), list_skip.clear();
+            for (std::size_t j = 0; j < all.size(); ++j) {
+                if (skip_discs && std::abs(z - all[j].z) >= skip[j]) continue;
+                list.push_back(&all[j]);
+                list_skip.push_back(skip_discs ? skip[j] : std::numeric_limits<float>::quiet_NaN());
+            }
+        };
+        discs_near(t.mud, mud_skip, row_mud, row_mud_skip);
+        discs_near(t.water, water_skip, row_water, row_water_skip);
+        int seed_piece = row_seed < pieces.size() ? row_of[row_seed] : -1;
         for (int i = 0; i < t.nx; ++i) {
             float x = t.origin.x + i * cell;
-            row_bounds(row_lo_x.data(), row_hi_x.data(), row_oz.data(), bound.data(), padded, x);
-            const float* b = bound.data();
             float road = 1e9f;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (b[j] >= std::min(road, 200.0f) && !row_point[j]) continue;
+            bool sound = false;  // some piece at distance `road` has its box bound within it
+            int nearest = -1;
+            auto measure = [&](std::size_t j) __attribute__((always_inline)) {
                 const RoadPiece& pc = *in_row[j];
+                float dist;
+                bool within;
                 if (pc.point) {
-                    road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
-                    continue;
+                    dist = std::hypot(x - pc.ax, z - pc.az);
+                    within = true;  // the in-order search measures every point
+                } else {
+                    dist = segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2);
+                    within = box_bound(row_lo_x[j], row_hi_x[j], row_oz[j], x) <= dist;
                 }
-                road = std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2));
+                if (dist < road) {
+                    road = dist, sound = within, nearest = static_cast<int>(j);
+                } else if (dist == road) {
+                    sound = sound || within;
+                }
+            };
+            if (seed_piece >= 0) measure(static_cast<std::size_t>(seed_piece));
+            for (uint32_t j : always)
+                if (static_cast<int>(j) != seed_piece) measure(j);
+            row_gaps(row_lo_x.data(), row_hi_x.data(), row_oz2.data(), row_slack.data(), gap.data(),
+                     padded, x, std::min(road, 200.0f));
+            for (std::size_t blk = 0; blk < padded; blk += 8) {
+                if (all_far(gap.data() + blk)) continue;
+                for (std::size_t j = blk; j < blk + 8 && j < n; ++j)
+                    if (!std::signbit(gap[j]) && static_cast<int>(j) != seed_piece) measure(j);
             }
+            if (road < 200.0f && !sound) {
+                road = 1e9f;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const RoadPiece& pc = *in_row[j];
+                    if (pc.point) {
+                        road = std::min(road, std::hypot(x - pc.ax, z - pc.az));
+                        continue;
+                    }
+                    if (box_bound(row_lo_x[j], row_hi_x[j], row_oz[j], x) >= std::min(road, 200.0f))
+                        continue;
+                    road =
+                        std::min(road, segment_distance(x, z, pc.ax, pc.az, pc.dx, pc.dz, pc.len2));
+                }
+            }
+            if (nearest >= 0) seed_piece = nearest;
+            if (i == 0) row_seed = nearest >= 0 ? in_row[nearest] - pieces.data() : pieces.size();
             // Hills rise away from the road into a valley rim, and fall to nothing at the edges
             // so neighbouring areas meet the flat ground between them.
             float flat = t.roads.empty() ? 1 : smoothstep(kRoadWidth * 0.5f + 6, 42, road);
             flat *= 1 + 0.7f * smoothstep(70, 170, road);
             Surface surf = Surface::Grass;
             float sink = 0;
-            for (const Disc& m : t.mud) {
+            for (std::size_t j = 0; j < row_mud.size(); ++j) {
+                const Disc& m = *row_mud[j];
+                if (std::abs(x - m.x) >= row_mud_skip[j]) continue;
                 float dm = std::hypot(x - m.x, z - m.z);
                 flat *= smoothstep(m.r, m.r + 12, dm);
                 if (dm < m.r) surf = Surface::Mud;
             }
-            for (const Disc& wd : t.water) {
+            for (std::size_t j = 0; j < row_water.size(); ++j) {
+                const Disc& wd = *row_water[j];
+                if (std::abs(x - wd.x) >= row_water_skip[j]) continue;
                 float dw = std::hypot(x - wd.x, z - wd.z);
                 flat *= smoothstep(wd.r, wd.r + 16, dw);
                 if (dw < wd.r) surf = Surface::Water, sink = 0.3f;

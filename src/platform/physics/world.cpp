@@ -935,7 +935,8 @@ void Physics::World::couple(Twin& t, float dt) {
         b->velocity = sl(tt->body->getLinearVelocity());
         place(t, dt);
     }
-    if (!t.joint) {
+    bool made = !t.joint;
+    if (made) {
         btTransform fa, fb;
         fa.setIdentity();
         fb.setIdentity();
@@ -957,8 +958,31 @@ void Physics::World::couple(Twin& t, float dt) {
     };
     if (t.wheeled) {
         btScalar sw = rad(b->max_swing), pi = rad(b->max_pitch);
-        t.joint->setAngularLowerLimit({-pi, -sw, 1});  // lower above upper: roll is free
-        t.joint->setAngularUpperLimit({pi, sw, -1});
+        // A limit holds through two solver rows that stay idle until the joint nears it or
+        // swings toward it faster than about twelve times its distance a second (the solver's
+        // stop term; faster still near the gimbal). While the coupling holds steady (the points
+        // together and moving together, the tower a body whose motion is already known), an
+        // axis far from its limit, with room for three times the angular speed the step starts
+        // with, goes free for the step: those rows are never built, and the motion is the same.
+        // A fresh or yanked coupling keeps them, as its pull can swing the trailer in one step.
+        const btTransform& ta = t.body->getWorldTransform();
+        btVector3 pa = ta * bt(own), pb = tower_at * bt(at);
+        btVector3 slip = t.body->getVelocityInLocalPoint(pa - ta.getOrigin()) -
+                         tt->body->getVelocityInLocalPoint(pb - tower_at.getOrigin());
+        bool steady = !made && !tt->kinematic && (pa - pb).length2() < btScalar(0.02 * 0.02) &&
+                      slip.length2() < btScalar(0.5 * 0.5);
+        bool free_pitch = false, free_swing = false;
+        if (steady) {
+            t.joint->calculateTransforms();
+            btScalar spin =
+                (t.body->getAngularVelocity() - tt->body->getAngularVelocity()).length();
+            btScalar reach = btScalar(0.25) + btScalar(0.5) * spin;
+            free_pitch = std::abs(t.joint->getAngle(0)) < pi - reach;
+            free_swing = std::abs(t.joint->getAngle(1)) < sw - reach;
+        }
+        // Lower above upper leaves an axis free; roll always is.
+        t.joint->setAngularLowerLimit({free_pitch ? 1 : -pi, free_swing ? 1 : -sw, 1});
+        t.joint->setAngularUpperLimit({free_pitch ? -1 : pi, free_swing ? -1 : sw, -1});
     } else {
         // A plain body never turns: limits on it would have nothing to move.
         t.joint->setAngularLowerLimit({1, 1, 1});

@@ -225,6 +225,9 @@ template <class F>
     // reference: in a large scene the hook's read of that object is the next miss.
     constexpr std::size_t kAhead = 24, kTargetAhead = 12;
     auto& list = hooks_[hook].slots;
+    // A short list's behaviours and their targets stay cached from one frame to the next:
+    // there the early look at each target only costs instructions.
+    const bool far = list.size() >= 1024;
     for (std::size_t at = i; at < list.size(); ++at) {
         assert(list[at].on ==
                (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
@@ -233,7 +236,7 @@ template <class F>
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
         }
-        if (at + kTargetAhead < list.size()) {
+        if (far && at + kTargetAhead < list.size()) {
             const HookList::Slot& s = list[at + kTargetAhead];
             if (s.ahead && s.on) {
                 const void* target;

@@ -54,20 +54,9 @@ class Region {
     }
 
   private:
-    // Reserved at twice the size and trimmed to a huge page's alignment, so the kernel can
-    // back it with one page. Without huge pages it is an ordinary mapping, faulted in as used.
     void map() {
         tried_ = true;
-        void* m =
-            mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) return;
-        auto at = reinterpret_cast<std::uintptr_t>(m);
-        std::uintptr_t aligned = (at + kRegion - 1) & ~(kRegion - 1);
-        if (aligned > at) munmap(m, aligned - at);
-        if (std::uintptr_t tail = at + 2 * kRegion - (aligned + kRegion))
-            munmap(reinterpret_cast<void*>(aligned + kRegion), tail);
-        base_ = reinterpret_cast<char*>(aligned);
-        madvise(base_, kRegion, MADV_HUGEPAGE);
+        base_ = map_region(kRegion);
     }
     std::mutex mu_;
     char* base_ = nullptr;
@@ -84,6 +73,33 @@ Region& region() {
 #endif
 
 }  // namespace
+
+// Reserved at twice the size and trimmed to the alignment, so the kernel can back it with one
+// large page. Without large pages it is an ordinary mapping, faulted in as used.
+char* map_region(std::size_t bytes) noexcept {
+#ifdef SLOG_CHUNK_REGION
+    void* m = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    auto at = reinterpret_cast<std::uintptr_t>(m);
+    std::uintptr_t aligned = (at + bytes - 1) & ~(bytes - 1);
+    if (aligned > at) munmap(m, aligned - at);
+    if (std::uintptr_t tail = at + 2 * bytes - (aligned + bytes))
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+void release_region(char* p, std::size_t bytes) noexcept {
+#ifdef SLOG_CHUNK_REGION
+    if (p) munmap(p, bytes);
+#else
+    (void)p, (void)bytes;
+#endif
+}
 
 void* take_chunk() {
 #ifdef SLOG_CHUNK_REGION

@@ -13,4 +13,10 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 void* take_chunk();
 void give_chunk(void* p) noexcept;
 
+// `bytes` (a power of two) of fresh memory aligned to its size and advised for large pages, or
+// null where there is no such mapping (the web build, sanitizer builds, no address space left).
+// Given back with release_region.
+char* map_region(std::size_t bytes) noexcept;
+void release_region(char* p, std::size_t bytes) noexcept;
+
 }  // namespace slog

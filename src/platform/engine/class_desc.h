@@ -34,6 +34,9 @@ struct FieldDesc {
     // The object a reference field points to; `index` picks a list entry (-1 for a single ref).
     // Null when the field holds no object there.
     std::function<Object*(const Component&, int index)> object_at;
+    // For a single reference: where in the component its pointer is kept (the frame fetches
+    // what it points to ahead of the hook that reads it). Null for other fields.
+    std::function<const void*(const Component&)> ref_slot;
     // A number (or each number of a point, or of a list of them) that must lie in this range.
     std::optional<Range> range;
     // A string field naming a sound clip (a file in the sounds folder).
@@ -240,6 +243,17 @@ struct FieldTraits<List<T>> {
 };
 
 template <class T>
+struct RefSlot {
+    static constexpr bool kIsRef = false;
+    static const void* at(const T&) { return nullptr; }
+};
+template <class T>
+struct RefSlot<Ref<T>> {
+    static constexpr bool kIsRef = true;
+    static const void* at(const Ref<T>& r) { return r.raw_slot(); }
+};
+
+template <class T>
 struct FieldTarget<Ref<T>> {
     static Object* at(const Ref<T>& r, int index) {
         return index < 0 && r.present() ? FieldTraits<Ref<T>>::target(r) : nullptr;
@@ -316,6 +330,10 @@ class ClassBuilder {
         f.object_at = [member](const Component& c, int index) {
             return FieldTarget<M>::at(static_cast<const T&>(c).*member, index);
         };
+        if constexpr (RefSlot<M>::kIsRef)
+            f.ref_slot = [member](const Component& c) {
+                return RefSlot<M>::at(static_cast<const T&>(c).*member);
+            };
         return *this;
     }
     // A number field with its range (see range.h): a value outside it is a scene error.

@@ -27,6 +27,40 @@ constexpr bool kPooled = true;
 Pool::~Pool() {
     static_assert(kSlab == kChunkBytes, "a slab is one shared block");
     for (void* s : slabs_) give_chunk(s);
+    for (void* r : regions_) release_region(static_cast<char*>(r), kRegion);
+}
+
+char* Pool::new_slab() {
+    if (slab_bytes_ >= kRegionsAfter) {
+        if (region_next_ == region_end_) {
+            // Without a region (the web build, no address space left) the slabs stay blocks.
+            if (char* r = map_region(kRegion)) {
+                try {
+                    regions_.push_back(r);
+                } catch (...) {
+                    release_region(r, kRegion);
+                    throw;
+                }
+                region_next_ = r;
+                region_end_ = r + kRegion;
+            }
+        }
+        if (region_next_ != region_end_) {
+            char* s = region_next_;
+            region_next_ += kSlab;
+            slab_bytes_ += kSlab;
+            return s;
+        }
+    }
+    auto* s = static_cast<char*>(take_chunk());
+    try {
+        slabs_.push_back(s);
+    } catch (...) {
+        give_chunk(s);
+        throw;
+    }
+    slab_bytes_ += kSlab;
+    return s;
 }
 
 // Pieces of a class share its size; a size that is a multiple of 64 in a slab that starts on a
@@ -54,8 +88,7 @@ void* Pool::allocate(std::size_t n, std::size_t align) {
     } else {
         if (!c.next || c.next + size > c.end) {
             try {
-                c.next = static_cast<char*>(take_chunk());
-                slabs_.push_back(c.next);
+                c.next = new_slab();
             } catch (...) {
                 unlock();
                 throw;

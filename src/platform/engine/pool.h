@@ -26,18 +26,28 @@ class Pool {
 
   private:
     static constexpr std::size_t kSlab = 64 * 1024;  // a block of chunks.h
+    // Past this much in slabs, new slabs are carved from regions of kRegion bytes that the
+    // system may back with large pages: a frame over a large scene touches objects all over
+    // its memory, and with small pages most of those reads also miss the address cache.
+    // A small scene stays in small slabs and keeps its small footprint.
+    static constexpr std::size_t kRegionsAfter = 4 * 1024 * 1024, kRegion = 2 * 1024 * 1024;
     struct Class {
         void* free = nullptr;  // a list threaded through the freed pieces
         char* next = nullptr;
         char* end = nullptr;
     };
     static std::size_t size_of(std::size_t n, std::size_t align);
+    char* new_slab();
     void lock();
     void unlock() { busy_.store(false, std::memory_order_release); }
 
     std::atomic<bool> busy_{false};
     Class classes_[kLargest / kGrain + 1];
     std::vector<void*> slabs_;
+    std::vector<void*> regions_;
+    char* region_next_ = nullptr;
+    char* region_end_ = nullptr;
+    std::size_t slab_bytes_ = 0;
 };
 
 // An allocator for std::allocate_shared: the control block keeps the pool alive.

@@ -41,6 +41,8 @@ class Ref {
     T& operator*() const { return get(); }
     // The pointee whether or not it is still alive; for bookkeeping, never for use.
     T* raw() const { return ptr_; }
+    // Where the pointer is kept, for a frame to read it ahead of the behaviour that uses it.
+    T* const* raw_slot() const { return &ptr_; }
     void reset() { ptr_ = nullptr, life_.reset(); }
     void set_label(const std::string* label) { label_ = label; }
     bool operator==(const Ref& o) const { return ptr_ == o.ptr_; }

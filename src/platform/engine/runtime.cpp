@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/ads/stand_ins.h"
 #include "platform/engine/numbers.h"
@@ -147,11 +149,28 @@ void Runtime::app_pause(bool paused) {
 
 // ---- behaviours' hook lists ------------------------------------------------------------
 
+namespace {
+
+// Where the pointer of the behaviour's first reference field lies, in bytes from the behaviour:
+// what a hook reads first is most often the object it refers to.
+uint16_t first_ref_offset(const Behaviour& b) {
+    if (!b.desc()) return 0;
+    for (const FieldDesc& f : b.desc()->fields) {
+        if (!f.ref_slot) continue;
+        auto off = static_cast<const char*>(f.ref_slot(b)) - reinterpret_cast<const char*>(&b);
+        return off > 0 && off <= UINT16_MAX ? static_cast<uint16_t>(off) : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void Runtime::attach(Behaviour& b) {
+    const uint16_t ahead = b.hooks_ ? first_ref_offset(b) : 0;
     for (int k = 0; k < kHookCount; ++k)
         if (b.hooks_ & (1u << k)) {
             b.slots_.hook[k] = static_cast<uint32_t>(hooks_[k].slots.size());
-            hooks_[k].slots.push_back({&b, false});
+            hooks_[k].slots.push_back({&b, false, ahead});
         }
     if (!b.started_) {
         b.slots_.unstarted = static_cast<uint32_t>(unstarted_.size());
@@ -202,8 +221,13 @@ template <class F>
 [[gnu::noinline]] void Runtime::run_hook_from(BehaviourHook hook, F& call, std::size_t& i) {
     // By index: a callback may attach behaviours, which go on the end of the list.
     // The behaviours a few entries on are asked for early: in a large scene each is a miss.
-    constexpr std::size_t kAhead = 8;
+    // Half as far on, with the behaviour already at hand, so is the target of its first
+    // reference: in a large scene the hook's read of that object is the next miss.
+    constexpr std::size_t kAhead = 24, kTargetAhead = 12;
     auto& list = hooks_[hook].slots;
+    // A short list's behaviours and their targets stay cached from one frame to the next:
+    // there the early look at each target only costs instructions.
+    const bool far = list.size() >= 1024;
     for (std::size_t at = i; at < list.size(); ++at) {
         assert(list[at].on ==
                (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
@@ -211,6 +235,14 @@ template <class F>
             const char* ahead = reinterpret_cast<const char*>(list[at + kAhead].b);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+        }
+        if (far && at + kTargetAhead < list.size()) {
+            const HookList::Slot& s = list[at + kTargetAhead];
+            if (s.ahead && s.on) {
+                const void* target;
+                std::memcpy(&target, reinterpret_cast<const char*>(s.b) + s.ahead, sizeof target);
+                __builtin_prefetch(target);
+            }
         }
         if (list[at].on) {
             i = at;  // only written, never read back: the loop keeps its own

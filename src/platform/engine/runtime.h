@@ -307,6 +307,9 @@ class Runtime {
         struct Slot {
             Behaviour* b;
             bool on;
+            // Bytes from the behaviour to the pointer of its first reference field, whose
+            // target the pass fetches a few entries ahead; 0 for none.
+            uint16_t ahead = 0;
         };
         std::vector<Slot> slots;
         bool holes = false;

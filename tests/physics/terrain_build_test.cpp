@@ -18,7 +18,7 @@
 namespace slog::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaNd = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::string exact(float f) {
@@ -174,16 +174,16 @@ TEST(TerrainBuild, GeneratedFieldsAsBefore) {
     auto not_finite = [](Numbers& r, double size, Value::Array& roads, Value::Array& mud,
                          Value::Array& water) {
         roads.push_back(Value(winding(r, size, 8)));
-        roads.push_back(Value(Value::Array{point(kNaN, 0), point(10, 10), point(20, kNaN)}));
+        roads.push_back(Value(Value::Array{point(kNaNd, 0), point(10, 10), point(20, kNaNd)}));
         roads.push_back(Value(Value::Array{point(kInf, 3), point(-kInf, 4)}));
         roads.push_back(Value(Value::Array{point(3e38, -3e38), point(-3e38, 3e38)}));  // overflow
         roads.push_back(Value(Value::Array{point(1e20, 0), point(-1e20, 1)}));
-        roads.push_back(Value(Value::Array{point(kNaN, kNaN)}));
-        mud.push_back(num_list({kNaN, 0, 10}));
+        roads.push_back(Value(Value::Array{point(kNaNd, kNaNd)}));
+        mud.push_back(num_list({kNaNd, 0, 10}));
         mud.push_back(num_list({0, 0, 1e30}));     // its smoothstep divides by nothing
         mud.push_back(num_list({20, 20, -30}));    // a radius below nothing
         mud.push_back(num_list({-20, 10, kInf}));  // the largest float
-        water.push_back(num_list({0, kNaN, 5}));
+        water.push_back(num_list({0, kNaNd, 5}));
         water.push_back(num_list({kInf, 0, 5}));
         discs(r, size, water, 2);
     };

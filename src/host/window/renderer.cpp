@@ -125,24 +125,21 @@ struct Renderer::Impl {
         gl::DeleteBuffers(1, &e.ebo);
     }
 
-    // Cheap fingerprint: size, placement, version and a stride of samples, so a new Terrain
-    // that happens to reuse a freed one's address still gets its own mesh.
+    // Which terrain a mesh was built from: the object's serial (a new Terrain at a freed
+    // one's address gets a new one), its version (bumped on edits) and its grid's placement.
     static uint64_t terrain_key(const Terrain& t) {
         uint64_t h = 1469598103934665603ULL;
         auto mix = [&](const void* p, size_t n) {
             const auto* b = static_cast<const unsigned char*>(p);
             for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
         };
+        uint64_t serial = t.serial.value();
+        mix(&serial, sizeof serial);
         mix(&t.origin, sizeof t.origin);
         mix(&t.cell, sizeof t.cell);
         mix(&t.nx, sizeof t.nx);
         mix(&t.nz, sizeof t.nz);
         mix(&t.version, sizeof t.version);
-        size_t n = t.heights.size();
-        size_t stride = std::max<size_t>(1, n / 61);
-        for (size_t i = 0; i < n; i += stride) mix(&t.heights[i], sizeof(float));
-        size_t m = t.surface.size();
-        for (size_t i = 0; i < m; i += std::max<size_t>(1, m / 61)) mix(&t.surface[i], 1);
         return h;
     }
 

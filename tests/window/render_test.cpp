@@ -157,7 +157,7 @@ TEST_P(Render, OffScreenInstancesAreCulledAndSeeThroughOnesBlend) {
     EXPECT_GT(p.b, 50) << "blue glass over it";
 }
 
-TEST_P(Render, EditedTerrainIsRebuiltWhenItsVersionChanges) {
+TEST_P(Render, EditedTerrainIsRebuiltWhenItsVersionChangesOrItIsReplaced) {
     Terrain ground = flat_ground();
     RenderFrame f = scene(&ground);
     ASSERT_TRUE(reddish(render(f).at(kW / 2, kH / 2)));
@@ -167,6 +167,12 @@ TEST_P(Render, EditedTerrainIsRebuiltWhenItsVersionChanges) {
     test::Pixel p = render(f).at(kW / 2, kH / 2);
     EXPECT_FALSE(reddish(p)) << "the ridge hides the box";
     EXPECT_GT(p.g, p.b);
+    // Another terrain assigned over this one, version and all: same address, same version,
+    // but a different object to the cache.
+    Terrain flat = flat_ground();
+    flat.version = ground.version;
+    ground = flat;
+    EXPECT_TRUE(reddish(render(f).at(kW / 2, kH / 2))) << "the ridge is gone";
     ctx_->renderer.forget_terrain(&ground);
 }
 

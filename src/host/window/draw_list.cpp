@@ -1,8 +1,14 @@
 #include "host/window/draw_list.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace slog::gfx {
+
+uint64_t TerrainSerial::next() {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Quat look_rotation(Vec3 forward, Vec3 up) {
     Vec3 f = normalize(forward);

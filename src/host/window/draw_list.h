@@ -31,6 +31,24 @@ struct Instance {
 
 enum Surface : uint8_t { kRoad = 0, kGrass = 1, kMud = 2, kWater = 3, kRock = 4 };
 
+// A number no other Terrain object has had in this process: copies and assignments take a
+// fresh one, so the renderer's cached mesh cannot be mistaken for that of a new Terrain that
+// happens to sit at a freed one's address.
+class TerrainSerial {
+  public:
+    TerrainSerial() : value_(next()) {}
+    TerrainSerial(const TerrainSerial&) : value_(next()) {}
+    TerrainSerial& operator=(const TerrainSerial&) {
+        value_ = next();
+        return *this;
+    }
+    uint64_t value() const { return value_; }
+
+  private:
+    static uint64_t next();
+    uint64_t value_;
+};
+
 // Height field: sample (i, k) sits at origin + (i * cell, heights[k * nx + i], k * cell).
 struct Terrain {
     Vec3 origin;
@@ -40,6 +58,7 @@ struct Terrain {
     std::vector<uint8_t> surface;  // nx * nz Surface values; empty means all grass
     // Bump after editing heights or surface in place: the renderer keeps one mesh per Terrain.
     uint32_t version = 0;
+    TerrainSerial serial;
 };
 
 struct Camera {

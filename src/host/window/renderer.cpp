@@ -74,7 +74,10 @@ struct Renderer::Impl {
         uint64_t key = 0;
         uint64_t last_frame = 0;
         float cell = 1;
-        TerrainMesh mesh;  // chunk layout only; the vertices live in the GL buffer
+        // The whole height field's vertices; the GL buffer holds only those the current
+        // layout uses, in first-use order. Software GL shades vertices in batches that share
+        // little across a grid's rows, so a compact buffer shades each used vertex about once.
+        TerrainMesh mesh;
         // What the index buffer holds: each chunk's step, negated when it was culled. The
         // indices depend on nothing else, so an unchanged layout draws last frame's buffer.
         std::vector<int> drawn_steps;
@@ -98,6 +101,23 @@ struct Renderer::Impl {
     std::vector<uint8_t> buckets;
     std::vector<int> terrain_steps;
     std::vector<uint32_t> terrain_indices;
+    std::vector<uint32_t> terrain_remap;  // height-field vertex -> compact slot + 1, 0 unused
+    std::vector<TerrainVertex> terrain_vertices;
+
+    // Renumbers `terrain_indices` to the vertices they use, in first-use order, gathering those
+    // vertices into `terrain_vertices`. The triangles and their corner order stay as they were.
+    void compact_terrain(const TerrainMesh& m) {
+        terrain_remap.assign(m.vertices.size(), 0);
+        terrain_vertices.clear();
+        for (uint32_t& i : terrain_indices) {
+            uint32_t& slot = terrain_remap[i];
+            if (slot == 0) {
+                terrain_vertices.push_back(m.vertices[i]);
+                slot = static_cast<uint32_t>(terrain_vertices.size());
+            }
+            i = slot - 1;
+        }
+    }
 
     void free_terrain(TerrainEntry& e) {
         gl::DeleteVertexArrays(1, &e.vao);
@@ -105,24 +125,21 @@ struct Renderer::Impl {
         gl::DeleteBuffers(1, &e.ebo);
     }
 
-    // Cheap fingerprint: size, placement, version and a stride of samples, so a new Terrain
-    // that happens to reuse a freed one's address still gets its own mesh.
+    // Which terrain a mesh was built from: the object's serial (a new Terrain at a freed
+    // one's address gets a new one), its version (bumped on edits) and its grid's placement.
     static uint64_t terrain_key(const Terrain& t) {
         uint64_t h = 1469598103934665603ULL;
         auto mix = [&](const void* p, size_t n) {
             const auto* b = static_cast<const unsigned char*>(p);
             for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
         };
+        uint64_t serial = t.serial.value();
+        mix(&serial, sizeof serial);
         mix(&t.origin, sizeof t.origin);
         mix(&t.cell, sizeof t.cell);
         mix(&t.nx, sizeof t.nx);
         mix(&t.nz, sizeof t.nz);
         mix(&t.version, sizeof t.version);
-        size_t n = t.heights.size();
-        size_t stride = std::max<size_t>(1, n / 61);
-        for (size_t i = 0; i < n; i += stride) mix(&t.heights[i], sizeof(float));
-        size_t m = t.surface.size();
-        for (size_t i = 0; i < m; i += std::max<size_t>(1, m / 61)) mix(&t.surface[i], 1);
         return h;
     }
 
@@ -143,9 +160,6 @@ struct Renderer::Impl {
         gl::GenBuffers(1, &e.ebo);
         gl::BindVertexArray(e.vao);
         gl::BindBuffer(gl::kArrayBuffer, e.vbo);
-        gl::BufferData(gl::kArrayBuffer, e.mesh.vertices.size() * sizeof(TerrainVertex),
-                       e.mesh.vertices.data(), gl::kStaticDraw);
-        e.mesh.vertices = {};
         gl::BindBuffer(gl::kElementArrayBuffer, e.ebo);
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 3, gl::kFloat, 0, sizeof(TerrainVertex), offset(0));
@@ -399,7 +413,11 @@ void Renderer::draw(const RenderFrame& f, int w, int h) {
                         terrain_chunk_indices(m, c, r.terrain_steps[c], around, &r.terrain_indices);
                     }
                 }
+                r.compact_terrain(m);
                 gl::BindVertexArray(e->vao);
+                gl::BindBuffer(gl::kArrayBuffer, e->vbo);
+                gl::BufferData(gl::kArrayBuffer, r.terrain_vertices.size() * sizeof(TerrainVertex),
+                               r.terrain_vertices.data(), gl::kDynamicDraw);
                 size_t bytes = r.terrain_indices.size() * sizeof(uint32_t);
                 if (bytes > e->ebo_capacity)
                     e->ebo_capacity = std::max(bytes, e->ebo_capacity * 3 / 2);

@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#define SLOG_QUIET_ALSA 1
+#endif
+
 #include "platform/engine/components.h"
 
 namespace slog::gfx {
@@ -18,6 +23,19 @@ namespace {
 constexpr int kVoices = 24;
 // Handles pack the serial above the channel so a reused channel never answers an old handle.
 constexpr int kChannelBits = 8;
+
+#ifdef SLOG_QUIET_ALSA
+void drop_alsa_line(const char*, int, const char*, int, const char*, ...) {}
+
+// With no sound card the sound library writes its own diagnostics to standard error, eight
+// lines before SDL gives up; the game's one line says what it means. The library comes with
+// SDL when SDL uses it, so its handler is looked up rather than linked.
+void quiet_alsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler");
+    if (set) reinterpret_cast<int (*)(Handler)>(set)(&drop_alsa_line);
+}
+#endif
 
 // SDL_mixer cannot change a chunk's speed, so a pitched voice's effect ignores what the mixer
 // read and writes the clip resampled (linear) from its own cursor. The mixer applies the
@@ -90,6 +108,9 @@ void Audio::log(const std::string& message) {
 bool Audio::open(const std::string& sounds_dir) {
     close();
     dir_ = sounds_dir;
+#ifdef SLOG_QUIET_ALSA
+    quiet_alsa();
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (!said_no_device_)
             log(std::string("no audio device, staying silent: ") + SDL_GetError());

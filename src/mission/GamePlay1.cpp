@@ -14,7 +14,6 @@
 namespace slog {
 
 namespace {
-constexpr float kFreeDrag = 0.01f;
 constexpr float kPauseDrag = 10.0f;
 }  // namespace
 

@@ -189,6 +189,7 @@ class StepWorld : public btDiscreteDynamicsWorld {
         } else {
             movers_.push_back(o);
         }
+        movers_sorted_ = false;
     }
     void removeRigidBody(btRigidBody* b) override {
         forget(b);
@@ -207,11 +208,14 @@ class StepWorld : public btDiscreteDynamicsWorld {
                        btCollisionWorld::RayResultCallback& cb, WheelRays::Near& near);
 
     // Everything but the fixed statics, in collision-object-array order (a removal swaps the
-    // last object into the gap, so the order is taken afresh each step).
+    // last object into the gap, so the order is taken afresh after any addition or removal).
     const std::vector<btCollisionObject*>& movers() {
-        std::sort(movers_.begin(), movers_.end(), [](auto* a, auto* b) {
-            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
-        });
+        if (!movers_sorted_) {
+            std::sort(movers_.begin(), movers_.end(), [](auto* a, auto* b) {
+                return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+            movers_sorted_ = true;
+        }
         return movers_;
     }
 
@@ -234,6 +238,7 @@ class StepWorld : public btDiscreteDynamicsWorld {
             ++statics_version_;
         else
             std::erase(movers_, o);
+        movers_sorted_ = false;
     }
     struct Islands : btSimulationIslandManager {
         StepWorld& w;
@@ -264,6 +269,7 @@ class StepWorld : public btDiscreteDynamicsWorld {
         }
     };
     std::vector<btCollisionObject*> movers_;
+    bool movers_sorted_ = true;  // until an object comes or goes
     uint64_t statics_version_ = 0;
     Islands islands_;
 };

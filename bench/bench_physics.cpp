@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "bench_values.h"
 #include "host/game_classes.h"
 #include "platform/engine/runtime.h"
 #include "platform/kit/kit.h"
@@ -15,11 +16,7 @@
 namespace slog {
 namespace {
 
-Value numbers(std::initializer_list<double> xs) {
-    Value::Array a;
-    for (double x : xs) a.emplace_back(x);
-    return Value(std::move(a));
-}
+using bench::numbers;
 
 // One physics step of mission level 4 with its truck at full throttle along the road.
 void BM_Level4Step(benchmark::State& state) {

@@ -6,17 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "bench_values.h"
 #include "platform/engine/scene_file.h"
 #include "platform/terrain/terrain.h"
 
 namespace slog {
 namespace {
 
-Value numbers(std::initializer_list<double> xs) {
-    Value::Array a;
-    for (double x : xs) a.emplace_back(x);
-    return Value(std::move(a));
-}
+using bench::numbers;
 
 // 1024 x 1024 samples, 4 m apart: the bound on samples. The work bound leaves 8 tests a sample:
 // `roads` zigzags corner to corner (no sample is ever far from a segment's box), or `discs`

@@ -173,7 +173,8 @@ class PlainParser {
                     ++p_;
                     // Of two equal keys the last one counts.
                     out = Value::shared(
-                        ValueMembers::read(members, DocAlloc<ValueMembers::value_type>(arena_)));
+                        ValueMembers::read(members, DocAlloc<ValueMembers::value_type>(arena_),
+                                           &hints_[members.size() <= 32 ? members.size() : 0]));
                     return true;
                 }
             }
@@ -231,6 +232,7 @@ class PlainParser {
     DocArena* arena_;
     std::vector<ValueMembers::value_type> members_[kMaxJsonDepth];
     std::vector<Value> items_[kMaxJsonDepth];
+    ValueMembers::SortHint hints_[33];  // by member count
 };
 
 }  // namespace

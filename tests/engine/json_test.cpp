@@ -132,7 +132,8 @@ TEST(Json, ObjectsInARowOfAsManyMembersEachSortTheirOwnKeys) {
     for (const char* text : lists) {
         same_both_ways(text);
         // Members come out ascending, no key twice.
-        for (auto& o : parse_json(text, "t.json").as_array()) {
+        Value doc = parse_json(text, "t.json");
+        for (auto& o : doc.as_array()) {
             const std::string* prev = nullptr;
             for (auto& [key, v] : o.as_object()) {
                 if (prev) EXPECT_LT(*prev, key) << text;

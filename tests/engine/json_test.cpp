@@ -118,6 +118,31 @@ TEST(Json, OfEqualKeysTheLastCountsInObjectsSmallAndLarge) {
     }
 }
 
+TEST(Json, ObjectsInARowOfAsManyMembersEachSortTheirOwnKeys) {
+    // One list of objects, each met after one of the same size: the same keys in the same
+    // order, then reordered, renamed, repeated, or alike but for later bytes or their length.
+    const char* lists[] = {
+        R"([{"b": 1, "a": 2, "c": 3}, {"b": 4, "a": 5, "c": 6}, {"c": 7, "b": 8, "a": 9}])",
+        R"([{"b": 1, "a": 2}, {"b": 3, "b": 4}, {"b": 5, "a": 6}, {"a": 7, "a": 8}])",
+        R"([{"b": 1, "a": 2}, {"x": 3, "y": 4}, {"y": 5, "x": 6}, {"b": 7, "a": 8}])",
+        R"([{"ab": 1, "aa": 2}, {"aa": 3, "ab": 4}, {"ab": 5, "a": 6}, {"a": 7, "": 8}])",
+        R"([{"": 1, "a": 2}, {"a": 3, "": 4}, {"": 5, "": 6}, {"name": 7, "names": 8}])",
+        R"([{"k": {"b": 1, "a": 2}, "j": [{"a": 3, "b": 4}]}, {"j": {"b": 5, "b": 6}, "k": 7}])",
+    };
+    for (const char* text : lists) {
+        same_both_ways(text);
+        // Members come out ascending, no key twice.
+        Value doc = parse_json(text, "t.json");
+        for (auto& o : doc.as_array()) {
+            const std::string* prev = nullptr;
+            for (auto& [key, v] : o.as_object()) {
+                if (prev) EXPECT_LT(*prev, key) << text;
+                prev = &key;
+            }
+        }
+    }
+}
+
 TEST(Json, PartsOfADocumentOutliveItAndCopiesOfThem) {
     // A document large enough to take several blocks of storage; a part kept from it, and a copy
     // of that part, stay whole once the document and then the part are gone (the sanitizer

@@ -1,5 +1,6 @@
 #include "platform/engine/json.h"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,14 @@ namespace slog {
 
 namespace {
 
+// The bytes a string keeps as they are: ASCII from space on, but for the quote and the
+// backslash.
+constexpr auto kPlainStringByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+    return t;
+}();
+
 class PlainParser {
   public:
     PlainParser(std::string_view t, DocArena* arena)
@@ -27,8 +36,14 @@ class PlainParser {
     }
 
   private:
+    // Most calls meet a token at once: every byte of whitespace is at most a space.
     void skip() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\n' | 1ull << '\r' | 1ull << '\t';
+        while (p_ != end_) {
+            auto c = static_cast<unsigned char>(*p_);
+            if (c > ' ' || !(kSpaces >> c & 1)) return;
+            ++p_;
+        }
     }
 
     bool literal(std::string_view word) {
@@ -45,13 +60,14 @@ class PlainParser {
         const char* start = ++p_;
         while (p_ != end_) {
             auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                out.assign(start, p_);
+            if (kPlainStringByte[c]) {
                 ++p_;
-                return true;
+                continue;
             }
-            if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+            if (c != '"') return false;
+            out.assign(start, p_);
             ++p_;
+            return true;
         }
         return false;
     }
@@ -173,7 +189,8 @@ class PlainParser {
                     ++p_;
                     // Of two equal keys the last one counts.
                     out = Value::shared(
-                        ValueMembers::read(members, DocAlloc<ValueMembers::value_type>(arena_)));
+                        ValueMembers::read(members, DocAlloc<ValueMembers::value_type>(arena_),
+                                           &hints_[members.size() <= 32 ? members.size() : 0]));
                     return true;
                 }
             }
@@ -231,6 +248,7 @@ class PlainParser {
     DocArena* arena_;
     std::vector<ValueMembers::value_type> members_[kMaxJsonDepth];
     std::vector<Value> items_[kMaxJsonDepth];
+    ValueMembers::SortHint hints_[33];  // by member count
 };
 
 }  // namespace

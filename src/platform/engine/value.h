@@ -173,24 +173,42 @@ class ValueMembers {
     explicit ValueMembers(DocAlloc<value_type> alloc) : items_(alloc) {}
     // As a std::map from a list: of equal keys the first counts.
     ValueMembers(std::initializer_list<value_type> items) : items_(items) { settle(false); }
+    // The order an object of n members was last sorted into, kept by a reader for the next
+    // object of as many: a scene's objects mostly repeat the keys of the one before.
+    struct SortHint {
+        uint8_t size = 0;
+        uint8_t order[32];
+    };
     // Members in the order they were read, taken from `items`: of equal keys the last counts,
     // as in JSON.
-    static ValueMembers read(std::vector<value_type>& items, DocAlloc<value_type> alloc = {}) {
+    static ValueMembers read(std::vector<value_type>& items, DocAlloc<value_type> alloc = {},
+                             SortHint* hint = nullptr) {
         ValueMembers m(alloc);
         if (items.size() <= 32) {
-            // A scene's objects have a handful of members: their order found by insertion, in
-            // order of arrival among equals, then each moved once into a list of its size.
-            uint8_t order[32];
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                std::size_t j = i;
-                for (; j > 0 && items[i].first < items[order[j - 1]].first; --j)
-                    order[j] = order[j - 1];
-                order[j] = static_cast<uint8_t>(i);
+            uint8_t own[32];
+            uint8_t* order = hint ? hint->order : own;
+            std::size_t n = items.size();
+            // The hint holds when it puts the keys strictly ascending: then no key is there
+            // twice and the sort below would find the same order.
+            bool held = hint && hint->size == n;
+            for (std::size_t i = 1; held && i < n; ++i)
+                held = key_less(items[order[i - 1]].first, items[order[i]].first);
+            if (!held) {
+                // A scene's objects have a handful of members: their order found by insertion,
+                // in order of arrival among equals, then each moved once into a list of its
+                // size.
+                for (std::size_t i = 0; i < n; ++i) {
+                    std::size_t j = i;
+                    for (; j > 0 && key_less(items[i].first, items[order[j - 1]].first); --j)
+                        order[j] = order[j - 1];
+                    order[j] = static_cast<uint8_t>(i);
+                }
+                if (hint) hint->size = static_cast<uint8_t>(n);
             }
-            m.items_.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i) {
+            m.items_.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
                 value_type& e = items[order[i]];
-                if (!m.items_.empty() && m.items_.back().first == e.first)
+                if (!held && !m.items_.empty() && m.items_.back().first == e.first)
                     m.items_.back().second = std::move(e.second);
                 else
                     m.items_.push_back(std::move(e));
@@ -239,6 +257,12 @@ class ValueMembers {
     }
 
   private:
+    // std::string's order, the first bytes compared in line: most keys differ there.
+    static bool key_less(const std::string& a, const std::string& b) {
+        if (!a.empty() && !b.empty() && a[0] != b[0])
+            return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+        return a < b;
+    }
     iterator lower(std::string_view key) {
         return std::lower_bound(
             items_.begin(), items_.end(), key,

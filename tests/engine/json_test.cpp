@@ -136,7 +136,9 @@ TEST(Json, ObjectsInARowOfAsManyMembersEachSortTheirOwnKeys) {
         for (auto& o : doc.as_array()) {
             const std::string* prev = nullptr;
             for (auto& [key, v] : o.as_object()) {
-                if (prev) EXPECT_LT(*prev, key) << text;
+                if (prev) {
+                    EXPECT_LT(*prev, key) << text;
+                }
                 prev = &key;
             }
         }

@@ -19,6 +19,7 @@
 #include "platform/engine/main_queue.h"
 #include "platform/engine/pool.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/wake_queue.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
 
@@ -277,13 +278,6 @@ class Runtime {
   private:
     friend class Behaviour;
     friend class Object;
-    struct Wake {
-        int64_t due;
-        uint64_t order;
-        uint64_t id;  // a sequence or a delayed call
-        bool call;
-        bool operator>(const Wake& o) const { return due != o.due ? due > o.due : order > o.order; }
-    };
     struct Invoke {
         Behaviour* owner;
         std::shared_ptr<const Life> life;
@@ -343,7 +337,7 @@ class Runtime {
     float volume_ = 1;
     bool in_frame_ = false, app_paused_ = false;
 
-    std::priority_queue<Wake, std::vector<Wake>, std::greater<>> wakes_;
+    WakeQueue wakes_;
     uint64_t order_ = 0, next_seq_ = 1;
     std::unordered_map<uint64_t, SeqState> seqs_;
     std::vector<uint64_t> end_of_frame_;

@@ -173,8 +173,8 @@ void Physics::bin_zones() {
     for (std::size_t j = 0; j < zones_.size(); ++j) {
         BoxZone* z = zones_[j];
         if (!z) continue;
-        grid_.boxes[j] = {z->size, z->center};
         Vec3 c = z->object().position() + z->center;
+        grid_.boxes[j] = {z->size, z->center, c};
         int64_t x0, x1, z0, z1;
         bool ok = cell_span(c.x, std::abs(z->size.x) * 0.5f, x0, x1) &&
                   cell_span(c.z, std::abs(z->size.z) * 0.5f, z0, z1) &&
@@ -265,6 +265,10 @@ void Physics::zones_step(Runtime& rt) {
     }
     // Each body meets the zones in the order they came, as if it were tested against all of
     // them: a zone that an enter callback moves or adds is found by a fresh look.
+    // Until a callback runs, the binned boxes are the zones' own, bit for bit: the test on them
+    // spares a far zone's two cold lines. A callback may resize a zone unseen, so after one the
+    // zone itself is read.
+    bool heard = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         RigidBody* b = bodies_[i];
         if (!b || !b->object().active()) continue;
@@ -275,7 +279,15 @@ void Physics::zones_step(Runtime& rt) {
         for (std::size_t k = 0; k < near_.size(); ++k) {
             uint32_t j = near_[k];
             BoxZone* z = zones_[j];
-            if (!z || !z->object().active() || !z->contains(p, h)) continue;
+            if (!z) continue;
+            if (!heard) {
+                const ZoneGrid::Box& g = grid_.boxes[j];
+                if (!(std::abs(p.x - g.at.x) <= g.size.x * 0.5f + h.x &&
+                      std::abs(p.y - g.at.y) <= g.size.y * 0.5f + h.y &&
+                      std::abs(p.z - g.at.z) <= g.size.z * 0.5f + h.z))
+                    continue;
+            }
+            if (!z->object().active() || !z->contains(p, h)) continue;
             auto it = std::find_if(contacts_.begin(), contacts_.end(),
                                    [&](auto& c) { return c.body == b && c.zone == z; });
             if (it != contacts_.end()) {
@@ -283,6 +295,7 @@ void Physics::zones_step(Runtime& rt) {
                 continue;
             }
             contacts_.push_back({b, z, true, true});
+            heard = true;
             report(rt, b->object(), z->object(), 0);
             if (!bodies_[i]) break;  // the body went away in its own callback
             if (!grid_current()) {

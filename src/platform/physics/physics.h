@@ -207,6 +207,7 @@ class Physics {
         std::vector<uint32_t> everywhere;  // too big to bin, or not finite: met by every body
         struct Box {
             Vec3 size, center;
+            Vec3 at;  // the world centre
         };
         std::vector<Box> boxes;  // each zone's as binned
         std::size_t zones = 0;   // zones_.size() when built

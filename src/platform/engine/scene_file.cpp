@@ -3,12 +3,9 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "platform/engine/components.h"
-#include "platform/engine/json.h"
 #include "platform/engine/runtime.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
@@ -18,74 +15,6 @@
 namespace slog {
 
 namespace {
-
-// Builds Values straight from the parser's events, with an explicit stack: a file of deeply nested
-// lists cannot overflow the loader's stack, and the nesting is limited so that neither can the
-// Value's destructor nor the scene builder that walks it.
-class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
-  public:
-    Value root;
-    std::string error;
-    std::size_t error_at = 0;  // bytes read when the error was found
-
-    bool null() override { return put(Value()); }
-    bool boolean(bool b) override { return put(Value(b)); }
-    bool number_integer(number_integer_t n) override { return put(Value(double(n))); }
-    bool number_unsigned(number_unsigned_t n) override { return put(Value(double(n))); }
-    bool number_float(number_float_t d, const string_t&) override { return put(Value(d)); }
-    bool string(string_t& s) override { return put(Value(std::move(s))); }
-    bool binary(binary_t&) override { return put(Value()); }
-    bool start_object(std::size_t) override { return open(true); }
-    bool key(string_t& k) override {
-        stack_.back().key = std::move(k);
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(false); }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t at, const std::string&,
-                     const nlohmann::detail::exception& e) override {
-        std::string msg = e.what();
-        auto cut = msg.find("] ");
-        error = cut == std::string::npos ? msg : msg.substr(cut + 2);
-        error_at = at;
-        return false;
-    }
-
-  private:
-    struct Frame {
-        bool object;
-        Value::Array array;
-        std::vector<ValueMembers::value_type> members;
-        std::string key;
-    };
-    bool put(Value v) {
-        if (stack_.empty()) {
-            root = std::move(v);
-        } else if (Frame& f = stack_.back(); f.object) {
-            f.members.emplace_back(std::move(f.key), std::move(v));
-        } else {
-            f.array.push_back(std::move(v));
-        }
-        return true;
-    }
-    bool open(bool object) {
-        if (stack_.size() >= kMaxJsonDepth) {
-            error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-            return false;
-        }
-        stack_.push_back({object, {}, {}, {}});
-        return true;
-    }
-    bool close() {
-        Frame f = std::move(stack_.back());
-        stack_.pop_back();
-        // Of two equal keys the last one counts.
-        return f.object ? put(Value(ValueMembers::read(f.members)))
-                        : put(Value(std::move(f.array)));
-    }
-    std::vector<Frame> stack_;
-};
 
 // Collects problems (check) or throws the first (loading).
 struct Problems {
@@ -541,71 +470,6 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
 
 }  // namespace
 
-Value parse_json(const std::string& text, const std::string& where) {
-    if (Value v; parse_plain_json(text, v)) return v;
-    return parse_json_in_full(text, where);
-}
-
-Value parse_json_in_full(const std::string& text, const std::string& where) {
-    ValueBuilder b;
-    bool ok = false;
-    try {
-        ok = nlohmann::json::sax_parse(text, &b);
-    } catch (const nlohmann::json::exception& e) {  // the parser reports through the handler;
-        b.error = e.what();                         // this is only a last resort
-    }
-    if (ok && b.error.empty()) return std::move(b.root);
-    std::size_t pos = std::min(b.error_at, text.size());
-    if (b.error_at == 0 && b.error.starts_with("nested")) {
-        // The handler stopped the parse: find where the limit was crossed.
-        std::size_t depth = 0;
-        bool quoted = false;
-        for (pos = 0; pos < text.size(); ++pos) {
-            char c = text[pos];
-            if (quoted) {
-                if (c == '\\')
-                    ++pos;
-                else if (c == '"')
-                    quoted = false;
-            } else if (c == '"') {
-                quoted = true;
-            } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
-                ++pos;
-                break;
-            } else if (c == ']' || c == '}') {
-                --depth;
-            }
-        }
-    }
-    std::size_t line = 1;
-    for (std::size_t i = 0; i + 1 < pos && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-    throw SceneError(where + ":" + std::to_string(line) + ": malformed JSON: " +
-                     (b.error.empty() ? std::string("unreadable") : b.error));
-}
-
-Value read_json_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot be read");
-    // A plain file is read at once into a text of its size; anything else (a pipe, a directory)
-    // is streamed.
-    std::string text;
-    std::error_code ec;
-    auto size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec)
-                                                           : std::uintmax_t{0};
-    if (!ec && size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), static_cast<std::streamsize>(size));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) throw SceneError(file.string() + ": cannot be read");
-    } else {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-    }
-    return parse_json(text, file.string());
-}
-
 std::unique_ptr<Scene> build_scene(Runtime& rt, const Value& doc, const std::string& where,
                                    int build_index) {
     return build(rt, doc, where, build_index, "", nullptr);
@@ -662,138 +526,6 @@ std::vector<std::string> check_scene_file(const ClassRegistry& classes,
         return {e.what()};
     }
     return check_scene(classes, doc, file.string(), file.stem().string(), sounds_dir);
-}
-
-namespace {
-
-const std::set<std::string, std::less<>> kShapes = {
-    "box",  "cylinder", "sphere", "cone",   "wheel",   "truck", "bus", "tree",
-    "rock", "building", "tunnel", "walker", "terrain", "water", "none"};
-
-bool is_color(const Value& v) {
-    if (!v.is_string()) return false;
-    const std::string& s = v.as_string();
-    if (s.size() != 7 && s.size() != 9) return false;
-    if (s[0] != '#') return false;
-    return s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-}
-
-// The renderer reads visual numbers as floats: beyond that range they are refused here.
-bool is_float(const Value& v) {
-    return v.is_number() && std::abs(v.as_number()) <= std::numeric_limits<float>::max();
-}
-
-bool numbers(const Value& v, std::size_t n) {
-    if (!v.is_array() || v.as_array().size() != n) return false;
-    for (auto& e : v.as_array())
-        if (!is_float(e)) return false;
-    return true;
-}
-
-}  // namespace
-
-std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
-    std::vector<std::string> out;
-    if (!visual.is_null()) {
-        if (!visual.is_object()) {
-            out.push_back("\"visual\" must be an object");
-        } else {
-            const Value* shape = visual.find("shape");
-            if (!shape || !shape->is_string() || !kShapes.count(shape->as_string()))
-                out.push_back("visual: unknown or missing \"shape\"");
-            const bool terrain = shape && shape->is_string() && shape->as_string() == "terrain";
-            for (auto& [k, v] : visual.as_object()) {
-                if (k == "shape") continue;
-                if (k == "size") {
-                    if (!numbers(v, 3)) {
-                        out.push_back("visual: \"size\" must be [x, y, z]");
-                        continue;
-                    }
-                    // Past the bound either way; a negative size is `check`'s own report. A
-                    // terrain's size has a range of its own.
-                    if (terrain) continue;
-                    for (auto& e : v.as_array())
-                        if (std::abs(e.as_number()) > kVisualSize.hi) {
-                            out.push_back("visual: \"size\" " + kVisualSize.refuse(e.as_number()));
-                            break;
-                        }
-                } else if (k == "color") {
-                    if (!is_color(v)) out.push_back("visual: \"color\" must be \"#RRGGBB[AA]\"");
-                } else if (k == "cell" || k == "height" || k == "seed") {
-                    if (!is_float(v)) out.push_back("visual: \"" + k + "\" must be a number");
-                } else if (k == "tilt") {
-                    if (!numbers(v, 2))
-                        out.push_back("visual: \"tilt\" must be [rise per metre along x, along z]");
-                } else if (k == "solid") {
-                    if (!v.is_bool()) out.push_back("visual: \"solid\" must be true or false");
-                } else if (k == "roads" || k == "mud" || k == "water") {
-                    std::size_t n = k == "roads" ? 2 : 3;
-                    bool ok = v.is_array();
-                    if (ok)
-                        for (auto& e : v.as_array()) ok = ok && numbers(e, n);
-                    if (!ok)
-                        out.push_back("visual: \"" + k + "\" must be a list of " +
-                                      (n == 2 ? "[x, z]" : "[x, z, radius]"));
-                } else {
-                    out.push_back("visual: unknown key \"" + k + "\"");
-                }
-            }
-            if (terrain)
-                for (auto& p : check_terrain(visual)) out.push_back(std::move(p));
-        }
-    }
-    if (ui) {
-        if (!ui->is_object()) {
-            out.push_back("\"ui\" must be an object");
-            return out;
-        }
-        for (auto& [k, v] : ui->as_object()) {
-            if (k == "anchor" || k == "rect") {
-                if (!numbers(v, 4)) out.push_back("ui: \"" + k + "\" must be 4 numbers");
-            } else if (k == "color" || k == "text_color" || k == "on_color") {
-                if (!is_color(v)) out.push_back("ui: \"" + k + "\" must be \"#RRGGBB[AA]\"");
-            } else if (k == "text_size") {
-                if (!is_float(v)) out.push_back("ui: \"text_size\" must be a number");
-            } else if (k == "fill_seconds") {
-                if (!is_float(v) || v.as_number() <= 0)
-                    out.push_back("ui: \"fill_seconds\" must be a number above 0");
-            } else if (k == "hud") {
-                static const std::set<std::string, std::less<>> readouts = {
-                    "speed", "reverse", "objective", "route", "volume", "fullscreen"};
-                if (!v.is_string() || !readouts.count(v.as_string()))
-                    out.push_back(
-                        "ui: \"hud\" must be speed, reverse, objective, route, volume or "
-                        "fullscreen");
-            } else if (k == "host") {
-                if (!v.is_string() ||
-                    (v.as_string() != "volume-down" && v.as_string() != "volume-up" &&
-                     v.as_string() != "fullscreen"))
-                    out.push_back("ui: \"host\" must be volume-down, volume-up or fullscreen");
-            } else if (k == "shows_music") {
-                if (!v.is_bool()) out.push_back("ui: \"shows_music\" must be true or false");
-            } else if (k == "align") {
-                if (!v.is_string() || (v.as_string() != "left" && v.as_string() != "center" &&
-                                       v.as_string() != "right"))
-                    out.push_back("ui: \"align\" must be left, center or right");
-            } else if (k == "image") {
-                if (!v.is_string()) out.push_back("ui: \"image\" must be a name");
-            } else if (k == "control") {
-                static const std::set<std::string, std::less<>> controls = {
-                    "gas", "brake", "left", "right", "wheel", "handbrake"};
-                if (!v.is_string() || !controls.count(v.as_string()))
-                    out.push_back(
-                        "ui: \"control\" must be gas, brake, left, right, wheel or "
-                        "handbrake");
-            } else if (k == "mode" || k == "shows_mode" || k == "shows_control") {
-                if (!v.is_string() || (v.as_string() != "TouchScreen" &&
-                                       v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
-                    out.push_back("ui: \"" + k + "\" must be TouchScreen, SteeringWheel or Gyro");
-            } else {
-                out.push_back("ui: unknown key \"" + k + "\"");
-            }
-        }
-    }
-    return out;
 }
 
 }  // namespace slog

@@ -8,9 +8,8 @@ set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 JOBS=${JOBS:-$(nproc)}
-# Batched builds: each library's sources compiled a batch at a time share their headers' cost,
-# which halves the build on two cores; a name clash between two files is a compile error here.
-BATCHED="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
+# Batched builds (see SLOG_BATCHED in CMakeLists.txt): half the build on two cores.
+BATCHED="-DSLOG_BATCHED=ON"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $BATCHED
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)

@@ -4,6 +4,7 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
@@ -105,6 +106,146 @@ struct Piece {
     bool kinematic = false;
     bool seen = false;
 };
+
+// A terrain's height field. The wheels' rays meet it through `ray`: what the library's ray test
+// does for a height field (the cell under the ray, its two triangles, the closest hit), the same
+// operations in the same order, without the walk of virtual calls round each triangle. A wheel's
+// ray points down and stays in one cell; any other goes to the library.
+class FieldShape : public btHeightfieldTerrainShape {
+  public:
+    FieldShape(int nx, int nz, const float* heights, float lo, float hi)
+        : btHeightfieldTerrainShape(nx, nz, heights, lo, hi, 1, false) {}
+    // False, having done nothing, for a ray that crosses cells.
+    bool ray(const btTransform& from, const btTransform& to, const btCollisionObject* o,
+             btCollisionWorld::RayResultCallback& cb) const;
+
+    // Whether the box [lo, hi] (world; the field sits unturned at `at`) stands clear above every
+    // corner of the cells it lies over, by more than any margin the library's contact test adds:
+    // that test passes over each triangle whose bounds miss the box's, which is then every one.
+    bool clear_below(const btVector3& at, const btVector3& lo, const btVector3& hi) const {
+        constexpr btScalar kClear = 0.25f;  // metres: margins and rounding, many times over
+        const btVector3 pad(kClear, 0, kClear);
+        btVector3 a = (lo - pad - at) / m_localScaling + m_localOrigin;
+        btVector3 b = (hi + pad - at) / m_localScaling + m_localOrigin;
+        if (!(a[0] > -1e6f && b[0] < 1e6f && a[2] > -1e6f && b[2] < 1e6f && a[1] < 1e6f))
+            return false;
+        int x0 = std::clamp(static_cast<int>(std::floor(a[0])), 0, m_heightStickWidth - 1);
+        int x1 = std::clamp(static_cast<int>(std::floor(b[0])) + 1, 0, m_heightStickWidth - 1);
+        int z0 = std::clamp(static_cast<int>(std::floor(a[2])), 0, m_heightStickLength - 1);
+        int z1 = std::clamp(static_cast<int>(std::floor(b[2])) + 1, 0, m_heightStickLength - 1);
+        float top = m_minHeight;
+        for (int z = z0; z <= z1; ++z) {
+            const float* row = m_heightfieldDataFloat + z * m_heightStickWidth;
+            for (int x = x0; x <= x1; ++x) top = std::max(top, row[x]);
+        }
+        return a[1] > top + kClear / m_localScaling[1];
+    }
+
+  private:
+    void vertex(int x, int z, btVector3& v) const {
+        v.setValue((-m_width / btScalar(2.0)) + x,
+                   m_heightfieldDataFloat[(z * m_heightStickWidth) + x] - m_localOrigin.getY(),
+                   (-m_length / btScalar(2.0)) + z);
+        v *= m_localScaling;
+    }
+    // One triangle against the ray; returns the closest fraction so far.
+    btScalar triangle(const btVector3* tri, int x, int z, const btVector3& from,
+                      const btVector3& to, btScalar closest, const btCollisionObject* o,
+                      const btMatrix3x3& basis, btCollisionWorld::RayResultCallback& cb) const;
+};
+
+bool FieldShape::ray(const btTransform& from, const btTransform& to, const btCollisionObject* o,
+                     btCollisionWorld::RayResultCallback& cb) const {
+    const btTransform& at = o->getWorldTransform();
+    btTransform world_to_field = at.inverse();
+    btVector3 from_local = world_to_field * from.getOrigin();
+    btVector3 to_local = world_to_field * to.getOrigin();
+    btVector3 begin = from_local / m_localScaling;
+    btVector3 end = to_local / m_localScaling;
+    begin += m_localOrigin;
+    end += m_localOrigin;
+    int x = static_cast<int>(std::floor(begin[0])), z = static_cast<int>(std::floor(begin[2]));
+    if (x != static_cast<int>(std::floor(end[0])) || z != static_cast<int>(std::floor(end[2])))
+        return false;
+    if (x < 0 || z < 0 || x >= m_heightStickWidth - 1 || z >= m_heightStickLength - 1) return true;
+    btScalar closest = cb.m_closestHitFraction;
+    btVector3 tri[3];
+    vertex(x, z, tri[0]);
+    vertex(x, z + 1, tri[1]);
+    vertex(x + 1, z, tri[2]);
+    closest = triangle(tri, x, z, from_local, to_local, closest, o, at.getBasis(), cb);
+    vertex(x + 1, z, tri[0]);
+    vertex(x, z + 1, tri[1]);
+    vertex(x + 1, z + 1, tri[2]);
+    triangle(tri, x, z, from_local, to_local, closest, o, at.getBasis(), cb);
+    return true;
+}
+
+btScalar FieldShape::triangle(const btVector3* tri, int x, int z, const btVector3& from,
+                              const btVector3& to, btScalar closest, const btCollisionObject* o,
+                              const btMatrix3x3& basis,
+                              btCollisionWorld::RayResultCallback& cb) const {
+    btVector3 v10 = tri[1] - tri[0];
+    btVector3 v20 = tri[2] - tri[0];
+    btVector3 normal = v10.cross(v20);
+    const btScalar dist = tri[0].dot(normal);
+    btScalar dist_a = normal.dot(from);
+    dist_a -= dist;
+    btScalar dist_b = normal.dot(to);
+    dist_b -= dist;
+    if (dist_a * dist_b >= btScalar(0.0)) return closest;
+    if ((cb.m_flags & btTriangleRaycastCallback::kF_FilterBackfaces) && dist_a <= btScalar(0.0))
+        return closest;
+    const btScalar proj_length = dist_a - dist_b;
+    const btScalar distance = dist_a / proj_length;
+    if (!(distance < closest)) return closest;
+    btScalar edge_tolerance = normal.length2();
+    edge_tolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(from, to, distance);
+    btVector3 v0p = tri[0] - point;
+    btVector3 v1p = tri[1] - point;
+    if (!(btScalar(v0p.cross(v1p).dot(normal)) >= edge_tolerance)) return closest;
+    btVector3 v2p = tri[2] - point;
+    if (!(btScalar(v1p.cross(v2p).dot(normal)) >= edge_tolerance)) return closest;
+    if (!(btScalar(v2p.cross(v0p).dot(normal)) >= edge_tolerance)) return closest;
+    normal.normalize();
+    if (!(cb.m_flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) &&
+        dist_a <= btScalar(0.0))
+        normal = -normal;
+    btCollisionWorld::LocalShapeInfo shape_info;
+    shape_info.m_shapePart = 2 * x;
+    shape_info.m_triangleIndex = z;
+    btCollisionWorld::LocalRayResult result(o, &shape_info, basis * normal, distance);
+    return cb.addSingleResult(result, true);
+}
+
+// A box pair with a field whose box stands clear above the field's samples and has no contact
+// point kept from before: the library would walk the cells under the box and find no triangle
+// that reaches its bounds, so the pair is passed over. The chassis spend most steps so.
+void near_pair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    if (pair.m_algorithm) {
+        auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) std::swap(a, b);
+        if (a->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            b->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+            thread_local btManifoldArray manifolds;
+            manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            bool empty = true;
+            for (int i = 0; i < manifolds.size(); ++i)
+                empty = empty && !manifolds[i]->getNumContacts();
+            if (empty) {
+                btVector3 lo, hi;
+                a->getCollisionShape()->getAabb(a->getWorldTransform(), lo, hi);
+                auto* field = static_cast<const FieldShape*>(b->getCollisionShape());
+                if (field->clear_below(b->getWorldTransform().getOrigin(), lo, hi)) return;
+            }
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
 
 class StepWorld;
 
@@ -319,7 +460,12 @@ void StepWorld::ray_test_near(const btVector3& from, const btVector3& to,
         btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
         btScalar tmin = 1;
         if (!btRayAabb2(from, inv, signs, bounds, tmin, 0, lambda_max)) return;
-        rayTestSingle(ray_from, ray_to, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
+            !(cb.m_flags & btTriangleRaycastCallback::kF_DisableHeightfieldAccelerator) &&
+            static_cast<const FieldShape*>(shape)->ray(ray_from, ray_to, o, cb))
+            return;
+        rayTestSingle(ray_from, ray_to, o, shape, o->getWorldTransform(), cb);
     };
     for (btCollisionObject* o : near.statics) test(o);
     for (btCollisionObject* o : movers_) test(o);
@@ -388,6 +534,7 @@ struct Physics::World {
         dw.setGravity({0, -kGravity, 0});
         // Static pieces never move: only bodies that are awake get their bounds refreshed.
         dw.setForceUpdateAllAabbs(false);
+        dispatcher.setNearCallback(near_pair);
     }
     ~World() {
         for (auto& t : twins) drop(*t);
@@ -453,8 +600,8 @@ struct Physics::World {
 
     void build_terrain(Piece& p) {
         const HeightField& f = *p.field;
-        auto shape = std::make_unique<btHeightfieldTerrainShape>(
-            f.nx, f.nz, f.heights.data(), f.min_height, f.max_height, 1, false);
+        auto shape =
+            std::make_unique<FieldShape>(f.nx, f.nz, f.heights.data(), f.min_height, f.max_height);
         shape->setLocalScaling({f.cell, 1, f.cell});
         btTransform at;
         at.setIdentity();

@@ -9,6 +9,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <unordered_map>
@@ -247,6 +248,58 @@ void near_pair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatc
     btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 
+// The hitch's joint. The coupling's steady test works out the joint's frames and angles for the
+// bodies where they stand before the step; the solver's set-up would work out the same again
+// from the same transforms, so it takes them as they are while neither body has moved since.
+class HitchJoint : public btGeneric6DofSpring2Constraint {
+  public:
+    using btGeneric6DofSpring2Constraint::btGeneric6DofSpring2Constraint;
+    void prepare() {
+        calculateTransforms();
+        at_a_ = m_rbA.getCenterOfMassTransform();
+        at_b_ = m_rbB.getCenterOfMassTransform();
+        prepared_ = true;
+    }
+    // The library's own, but for the frames worked out in `prepare`.
+    void getInfo1(btConstraintInfo1* info) override {
+        if (!std::exchange(prepared_, false) || !same(at_a_, m_rbA.getCenterOfMassTransform()) ||
+            !same(at_b_, m_rbB.getCenterOfMassTransform()))
+            calculateTransforms(m_rbA.getCenterOfMassTransform(), m_rbB.getCenterOfMassTransform());
+        info->m_numConstraintRows = 0;
+        info->nub = 0;
+        for (int i = 0; i < 3; i++) {
+            if (m_linearLimits.m_currentLimit[i] == 4)
+                info->m_numConstraintRows += 2;
+            else if (m_linearLimits.m_currentLimit[i] != 0)
+                info->m_numConstraintRows += 1;
+            if (m_linearLimits.m_enableMotor[i]) info->m_numConstraintRows += 1;
+            if (m_linearLimits.m_enableSpring[i]) info->m_numConstraintRows += 1;
+        }
+        for (int i = 0; i < 3; i++) {
+            testAngularLimitMotor(i);
+            if (m_angularLimits[i].m_currentLimit == 4)
+                info->m_numConstraintRows += 2;
+            else if (m_angularLimits[i].m_currentLimit != 0)
+                info->m_numConstraintRows += 1;
+            if (m_angularLimits[i].m_enableMotor) info->m_numConstraintRows += 1;
+            if (m_angularLimits[i].m_enableSpring) info->m_numConstraintRows += 1;
+        }
+    }
+
+  private:
+    static bool same(const btTransform& a, const btTransform& b) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (!bits_equal(a.getBasis()[r][c], b.getBasis()[r][c])) return false;
+        for (int c = 0; c < 3; ++c)
+            if (!bits_equal(a.getOrigin()[c], b.getOrigin()[c])) return false;
+        return true;
+    }
+    static bool bits_equal(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    btTransform at_a_, at_b_;
+    bool prepared_ = false;
+};
+
 class StepWorld;
 
 // The wheels' rays hit everything solid but their own chassis. The chassis is turned away
@@ -281,7 +334,7 @@ struct Twin {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<WheelRays> rays;
     std::unique_ptr<btRaycastVehicle> vehicle;
-    std::unique_ptr<btGeneric6DofSpring2Constraint> joint;  // the hitch to the towing body
+    std::unique_ptr<HitchJoint> joint;  // the hitch to the towing body
     const RigidBody* tower = nullptr;
     Vec3 pos, vel;  // what the physics last wrote to the object and the component
     Quat rot;
@@ -1097,8 +1150,7 @@ void Physics::World::couple(Twin& t, float dt) {
         fb.setOrigin(bt(at));
         // Euler order X (pitch), Y (swing), Z (roll): Bullet keeps the middle angle within a
         // quarter turn, and the swing never needs more.
-        t.joint =
-            std::make_unique<btGeneric6DofSpring2Constraint>(*t.body, *tt->body, fa, fb, RO_XYZ);
+        t.joint = std::make_unique<HitchJoint>(*t.body, *tt->body, fa, fb, RO_XYZ);
         t.joint->setLinearLowerLimit({0, 0, 0});
         t.joint->setLinearUpperLimit({0, 0, 0});
         dw.addConstraint(t.joint.get(), true);
@@ -1126,7 +1178,7 @@ void Physics::World::couple(Twin& t, float dt) {
                       slip.length2() < btScalar(0.5 * 0.5);
         bool free_pitch = false, free_swing = false;
         if (steady) {
-            t.joint->calculateTransforms();
+            t.joint->prepare();
             btScalar spin =
                 (t.body->getAngularVelocity() - tt->body->getAngularVelocity()).length();
             btScalar reach = btScalar(0.25) + btScalar(0.5) * spin;

@@ -325,6 +325,104 @@ class WheelRays : public btVehicleRaycaster {
     Near near_;
 };
 
+// A wheeled body: the library's raycast vehicle, whose step this does with the same arithmetic
+// in the same order, less what it does twice. Each wheel's hard point and axes in the world are
+// worked out once a step (the library works them out again before the wheel's ray, from the
+// same chassis transform), its rays go straight to the wheels' ray test, and the fixed body the
+// tyres push against is fetched once. The library's speed readout, which nothing here reads,
+// stays 0.
+class Vehicle : public btRaycastVehicle {
+  public:
+    Vehicle(const btVehicleTuning& tuning, btRigidBody* chassis, WheelRays* rays)
+        : btRaycastVehicle(tuning, chassis, rays), rays_(rays) {}
+    void updateVehicle(btScalar step) override;
+
+  private:
+    void ray(btWheelInfo& wheel, btRigidBody& ground);
+    WheelRays* rays_;
+};
+
+void Vehicle::updateVehicle(btScalar step) {
+    for (int i = 0; i < getNumWheels(); i++) updateWheelTransform(i, false);
+    btRigidBody& ground = getFixedBody();
+    for (int i = 0; i < m_wheelInfo.size(); i++) ray(m_wheelInfo[i], ground);
+    updateSuspension(step);
+    btRigidBody* chassis = getRigidBody();
+    for (int i = 0; i < m_wheelInfo.size(); i++) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        btScalar force = wheel.m_wheelsSuspensionForce;
+        if (force > wheel.m_maxSuspensionForce) force = wheel.m_maxSuspensionForce;
+        btVector3 impulse = wheel.m_raycastInfo.m_contactNormalWS * force * step;
+        btVector3 relpos =
+            wheel.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
+        chassis->applyImpulse(impulse, relpos);
+    }
+    updateFriction(step);
+    const int forward = getForwardAxis();
+    for (int i = 0; i < m_wheelInfo.size(); i++) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        btVector3 relpos = wheel.m_raycastInfo.m_hardPointWS - chassis->getCenterOfMassPosition();
+        btVector3 vel = chassis->getVelocityInLocalPoint(relpos);
+        if (wheel.m_raycastInfo.m_isInContact) {
+            const btMatrix3x3& basis = chassis->getCenterOfMassTransform().getBasis();
+            btVector3 fwd(basis[0][forward], basis[1][forward], basis[2][forward]);
+            btScalar proj = fwd.dot(wheel.m_raycastInfo.m_contactNormalWS);
+            fwd -= wheel.m_raycastInfo.m_contactNormalWS * proj;
+            btScalar proj2 = fwd.dot(vel);
+            wheel.m_deltaRotation = (proj2 * step) / (wheel.m_wheelsRadius);
+            wheel.m_rotation += wheel.m_deltaRotation;
+        } else {
+            wheel.m_rotation += wheel.m_deltaRotation;
+        }
+        wheel.m_deltaRotation *= btScalar(0.99);  // the library's spin damping off the ground
+    }
+}
+
+// The library's wheel ray, the wheel's frame in the world already worked out this step.
+void Vehicle::ray(btWheelInfo& wheel, btRigidBody& ground) {
+    btWheelInfo::RaycastInfo& info = wheel.m_raycastInfo;
+    btScalar raylen = wheel.getSuspensionRestLength() + wheel.m_wheelsRadius;
+    btVector3 rayvector = info.m_wheelDirectionWS * (raylen);
+    const btVector3& source = info.m_hardPointWS;
+    info.m_contactPointWS = source + rayvector;
+    const btVector3& target = info.m_contactPointWS;
+    btVehicleRaycaster::btVehicleRaycasterResult hit;
+    void* object = rays_->WheelRays::castRay(source, target, hit);
+    info.m_groundObject = 0;
+    if (!object) {
+        info.m_suspensionLength = wheel.getSuspensionRestLength();
+        wheel.m_suspensionRelativeVelocity = btScalar(0.0);
+        info.m_contactNormalWS = -info.m_wheelDirectionWS;
+        wheel.m_clippedInvContactDotSuspension = btScalar(1.0);
+        return;
+    }
+    btScalar param = hit.m_distFraction;
+    info.m_contactNormalWS = hit.m_hitNormalInWorld;
+    info.m_isInContact = true;
+    info.m_groundObject = &ground;
+    btScalar hit_distance = param * raylen;
+    info.m_suspensionLength = hit_distance - wheel.m_wheelsRadius;
+    btScalar min_length =
+        wheel.getSuspensionRestLength() - wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+    btScalar max_length =
+        wheel.getSuspensionRestLength() + wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+    if (info.m_suspensionLength < min_length) info.m_suspensionLength = min_length;
+    if (info.m_suspensionLength > max_length) info.m_suspensionLength = max_length;
+    info.m_contactPointWS = hit.m_hitPointInWorld;
+    btScalar denominator = info.m_contactNormalWS.dot(info.m_wheelDirectionWS);
+    btVector3 relpos = info.m_contactPointWS - getRigidBody()->getCenterOfMassPosition();
+    btVector3 velocity = getRigidBody()->getVelocityInLocalPoint(relpos);
+    btScalar proj_vel = info.m_contactNormalWS.dot(velocity);
+    if (denominator >= btScalar(-0.1)) {
+        wheel.m_suspensionRelativeVelocity = btScalar(0.0);
+        wheel.m_clippedInvContactDotSuspension = btScalar(1.0) / btScalar(0.1);
+    } else {
+        btScalar inv = btScalar(-1.) / denominator;
+        wheel.m_suspensionRelativeVelocity = proj_vel * inv;
+        wheel.m_clippedInvContactDotSuspension = inv;
+    }
+}
+
 // The world's twin of one RigidBody.
 struct Twin {
     RigidBody* rb = nullptr;
@@ -333,7 +431,7 @@ struct Twin {
     std::unique_ptr<btDefaultMotionState> motion;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<WheelRays> rays;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::unique_ptr<Vehicle> vehicle;
     std::unique_ptr<HitchJoint> joint;  // the hitch to the towing body
     const RigidBody* tower = nullptr;
     Vec3 pos, vel;  // what the physics last wrote to the object and the component
@@ -990,7 +1088,7 @@ std::unique_ptr<Twin> make_twin(StepWorld& dw, RigidBody& b) {
     t->body->setDamping(0, 0.2f);
     t->rays = std::make_unique<WheelRays>(dw, t->body.get());
     btRaycastVehicle::btVehicleTuning tuning;
-    t->vehicle = std::make_unique<btRaycastVehicle>(tuning, t->body.get(), t->rays.get());
+    t->vehicle = std::make_unique<Vehicle>(tuning, t->body.get(), t->rays.get());
     t->vehicle->setCoordinateSystem(0, 1, 2);
     // The springs hang from just inside the chassis floor.
     t->rest = b.suspension + 0.05f;

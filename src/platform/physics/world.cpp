@@ -170,15 +170,15 @@ bool FieldShape::ray(const btTransform& from, const btTransform& to, const btCol
         return false;
     if (x < 0 || z < 0 || x >= m_heightStickWidth - 1 || z >= m_heightStickLength - 1) return true;
     btScalar closest = cb.m_closestHitFraction;
-    btVector3 tri[3];
-    vertex(x, z, tri[0]);
-    vertex(x, z + 1, tri[1]);
-    vertex(x + 1, z, tri[2]);
-    closest = triangle(tri, x, z, from_local, to_local, closest, o, at.getBasis(), cb);
-    vertex(x + 1, z, tri[0]);
-    vertex(x, z + 1, tri[1]);
-    vertex(x + 1, z + 1, tri[2]);
-    triangle(tri, x, z, from_local, to_local, closest, o, at.getBasis(), cb);
+    // The cell's corners in the order the library's two triangles take them.
+    btVector3 corners[4];
+    vertex(x, z, corners[0]);
+    vertex(x, z + 1, corners[1]);
+    vertex(x + 1, z, corners[2]);
+    vertex(x + 1, z + 1, corners[3]);
+    closest = triangle(corners, x, z, from_local, to_local, closest, o, at.getBasis(), cb);
+    btVector3 second[3] = {corners[2], corners[1], corners[3]};
+    triangle(second, x, z, from_local, to_local, closest, o, at.getBasis(), cb);
     return true;
 }
 

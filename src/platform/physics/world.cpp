@@ -151,12 +151,12 @@ struct Twin {
 };
 
 // The library's pools for contact manifolds and collision algorithms: its default of 4,096 each
-// is 4 MB, filled in when the world is made; a level keeps a few dozen pairs in touch, and past
-// the pools the library takes memory from the heap as it goes.
+// is 4 MB, zeroed when the world is made, a fresh page at a time. No tour keeps more than six
+// pairs at once; past the pools the library takes memory from the heap as it goes.
 btDefaultCollisionConstructionInfo bullet_pool_sizes() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 128;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    info.m_defaultMaxPersistentManifoldPoolSize = 32;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 32;
     return info;
 }
 

@@ -182,6 +182,19 @@ class StepWorld : public btDiscreteDynamicsWorld {
     }
 
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        if (quiet_) {
+            // Only statics that skip statics and kinematic pieces that skip both stay quiet:
+            // no two of them ever pair.
+            constexpr int kStatic = btBroadphaseProxy::StaticFilter;
+            constexpr int kKinematic = btBroadphaseProxy::KinematicFilter;
+            bool quiet = (group == kStatic && !(mask & kStatic)) ||
+                         (group == kKinematic && !(mask & (kStatic | kKinematic)));
+            btVector3 lo, hi;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+            for (int i = 0; i < 3; ++i)
+                quiet = quiet && std::isfinite(lo[i]) && std::isfinite(hi[i]);
+            if (!quiet) end_quiet_adds();
+        }
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
         if (fixed_static(o)) {
             o->setCompanionId(-2);  // what the library's island pass leaves on a static
@@ -200,6 +213,33 @@ class StepWorld : public btDiscreteDynamicsWorld {
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
     uint64_t statics_version() const { return statics_version_; }
+
+    // The broadphase searches its tree at every proxy it makes, for pairs with the others. Into
+    // a world that held nothing, a sync adds statics, kinematic pieces and the plane, whose
+    // filters exclude one another: the searches pair nothing and only count, for each newcomer,
+    // the leaves its box overlaps (a count the broadphase's next clean-up reads). Between these
+    // two calls the searches are deferred and the same count is taken at the end in one walk of
+    // the tree, each overlapping pair once. A removal, a newcomer of any other filter or a box
+    // that is not finite (where the walk's pruning might differ) ends it early.
+    void begin_quiet_adds() {
+        if (getNumCollisionObjects() != 0) return;
+        auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
+        quiet_ = true;
+        quiet_pairs_ = bp->m_newpairs;
+        bp->m_deferedcollide = true;
+    }
+    void end_quiet_adds() {
+        if (!quiet_) return;
+        quiet_ = false;
+        auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
+        bp->m_deferedcollide = false;
+        struct Count : btDbvt::ICollide {
+            int n = 0;
+            void Process(const btDbvtNode*, const btDbvtNode*) override { ++n; }
+        } count;
+        bp->m_sets[0].collideTT(bp->m_sets[0].m_root, bp->m_sets[0].m_root, count);
+        bp->m_newpairs = quiet_pairs_ + count.n;
+    }
 
     // What rayTest finds, with the fixed statics taken from `near` instead of a walk down the
     // broadphase: the same candidates pass the same bounds test and the same narrow phase, and
@@ -234,12 +274,15 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
   private:
     void forget(btCollisionObject* o) {
+        end_quiet_adds();
         if (fixed_static(o))
             ++statics_version_;
         else
             std::erase(movers_, o);
         movers_sorted_ = false;
     }
+    bool quiet_ = false;
+    int quiet_pairs_ = 0;
     struct Islands : btSimulationIslandManager {
         StepWorld& w;
         explicit Islands(StepWorld& world) : w(world) {}
@@ -630,6 +673,11 @@ void Physics::sync(Runtime& rt) {
     synced_version_ = world_version_;
     structure_changed_ = activity_changed_ = false;
     World& w = world();
+    struct Quiet {
+        StepWorld& dw;
+        explicit Quiet(StepWorld& d) : dw(d) { dw.begin_quiet_adds(); }
+        ~Quiet() { dw.end_quiet_adds(); }
+    } quiet(w.dw);
     w.far.clear();
     w.terrains_seen.clear();
     for (auto& [k, p] : w.pieces) p.seen = false;

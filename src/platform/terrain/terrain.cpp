@@ -339,9 +339,12 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
                 if (block_far(blocks[blk / 8], x, cap)) continue;
                 row_gaps(row_lo_x.data() + blk, row_hi_x.data() + blk, row_oz2.data() + blk,
                          row_slack.data() + blk, gap.data() + blk, 8, x, cap);
+                // The seed piece was measured first: its gap set negative, as a far one's.
+                if (seed_piece >= 0 && static_cast<std::size_t>(seed_piece) / 8 == blk / 8)
+                    gap[seed_piece] = -1.0f;
                 if (all_far(gap.data() + blk)) continue;
-                for (std::size_t j = blk; j < blk + 8 && j < n; ++j)
-                    if (!std::signbit(gap[j]) && static_cast<int>(j) != seed_piece) measure(j);
+                for (std::size_t j = blk, end = std::min(blk + 8, n); j < end; ++j)
+                    if (!std::signbit(gap[j])) measure(j);
             }
             if (road < 200.0f && !sound) {
                 road = 1e9f;

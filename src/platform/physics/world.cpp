@@ -683,7 +683,13 @@ void Physics::sync(Runtime& rt) {
     for (auto& [k, p] : w.pieces) p.seen = false;
     // Terrains first: scenery stands on them.
     std::vector<std::shared_ptr<const HeightField>> fields;
-    std::vector<Object*> scenery;
+    // Scenery with its visual and shape, looked up once.
+    struct Scenery {
+        Object* obj;
+        const Value* vis;
+        const std::string* shape;
+    };
+    std::vector<Scenery> scenery;
     rt.for_each_live([&](Object& o) {
         if (!o.active()) return;
         const Value* vis = nullptr;
@@ -714,17 +720,17 @@ void Physics::sync(Runtime& rt) {
             }
             return;
         }
-        scenery.push_back(&o);
+        scenery.push_back({&o, vis, shape});
     });
     bool ground_changed = fields != w.fields;
     w.fields = std::move(fields);
     w.floor = std::numeric_limits<float>::max();
     for (auto& f : w.fields) w.floor = std::min(w.floor, f->origin.y + f->min_height);
     for (auto& r : w.far) w.floor = std::min(w.floor, r.y);
-    for (Object* op : scenery) {
-        Object& o = *op;
-        const Value* vis = nullptr;
-        const std::string& shape = *visual_shape(o, &vis);
+    for (const Scenery& sc : scenery) {
+        Object& o = *sc.obj;
+        const Value* vis = sc.vis;
+        const std::string& shape = *sc.shape;
         bool moved = is_moved_prop(shape);
         if (moved && o.get<RigidBody>()) continue;  // a body of its own
         // Parts of a body (a trailer's load, a truck's lamps) ride with it: its box is theirs.

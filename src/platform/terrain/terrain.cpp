@@ -387,7 +387,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             // The rim at the edge rises into a bank: the world's natural barrier.
             float bank = t.roads.empty() ? 0 : 8 * (1 - smoothstep(0, 20, edge));
             flat *= smoothstep(0, 36, edge);
-            float n = 0.65f * broad.at(x) + 0.35f * fine.at(x);
+            float n = 0.65f * broad.along(x) + 0.35f * fine.along(x);
             float h = height * (0.1f + 0.9f * n) * flat - sink + bank + tilt_x * (x - p.x) +
                       tilt_z * (z - p.z);
             if (!std::isfinite(h)) h = 0;  // numbers past their ranges, built all the same

@@ -73,6 +73,10 @@ TEST(Terrain, RuntimesOnOneCacheShareEqualFields) {
     auto own = terrain_of(*alone.rt, alone.terrain(seed_past));
     EXPECT_NE(own, fa);  // no cache: built afresh
     EXPECT_EQ(own->heights, fa->heights);
+    // Within one runtime too: a terrain a hair higher stands at its own height.
+    auto higher = terrain_of(*alone.rt, alone.terrain(seed_past, {0, 1e-5f, 0}));
+    EXPECT_NE(higher, own);
+    EXPECT_EQ(higher->origin.y, 1e-5f);
 }
 
 // The builder's `tilt`, in a scene file: `check` takes it, and the ground rises as it says.

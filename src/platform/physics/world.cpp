@@ -443,12 +443,12 @@ struct Twin {
 };
 
 // The library's pools for contact manifolds and collision algorithms: its default of 4,096 each
-// is 4 MB, filled in when the world is made; a level keeps a few dozen pairs in touch, and past
-// the pools the library takes memory from the heap as it goes.
+// is 4 MB, zeroed when the world is made, a fresh page at a time. No tour keeps more than six
+// pairs at once; past the pools the library takes memory from the heap as it goes.
 btDefaultCollisionConstructionInfo bullet_pool_sizes() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 128;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    info.m_defaultMaxPersistentManifoldPoolSize = 32;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 32;
     return info;
 }
 
@@ -474,6 +474,19 @@ class StepWorld : public btDiscreteDynamicsWorld {
     }
 
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        if (quiet_) {
+            // Only statics that skip statics and kinematic pieces that skip both stay quiet:
+            // no two of them ever pair.
+            constexpr int kStatic = btBroadphaseProxy::StaticFilter;
+            constexpr int kKinematic = btBroadphaseProxy::KinematicFilter;
+            bool quiet = (group == kStatic && !(mask & kStatic)) ||
+                         (group == kKinematic && !(mask & (kStatic | kKinematic)));
+            btVector3 lo, hi;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+            for (int i = 0; i < 3; ++i)
+                quiet = quiet && std::isfinite(lo[i]) && std::isfinite(hi[i]);
+            if (!quiet) end_quiet_adds();
+        }
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
         if (fixed_static(o)) {
             o->setCompanionId(-2);  // what the library's island pass leaves on a static
@@ -492,6 +505,33 @@ class StepWorld : public btDiscreteDynamicsWorld {
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
     uint64_t statics_version() const { return statics_version_; }
+
+    // The broadphase searches its tree at every proxy it makes, for pairs with the others. Into
+    // a world that held nothing, a sync adds statics, kinematic pieces and the plane, whose
+    // filters exclude one another: the searches pair nothing and only count, for each newcomer,
+    // the leaves its box overlaps (a count the broadphase's next clean-up reads). Between these
+    // two calls the searches are deferred and the same count is taken at the end in one walk of
+    // the tree, each overlapping pair once. A removal, a newcomer of any other filter or a box
+    // that is not finite (where the walk's pruning might differ) ends it early.
+    void begin_quiet_adds() {
+        if (getNumCollisionObjects() != 0) return;
+        auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
+        quiet_ = true;
+        quiet_pairs_ = bp->m_newpairs;
+        bp->m_deferedcollide = true;
+    }
+    void end_quiet_adds() {
+        if (!quiet_) return;
+        quiet_ = false;
+        auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
+        bp->m_deferedcollide = false;
+        struct Count : btDbvt::ICollide {
+            int n = 0;
+            void Process(const btDbvtNode*, const btDbvtNode*) override { ++n; }
+        } count;
+        bp->m_sets[0].collideTT(bp->m_sets[0].m_root, bp->m_sets[0].m_root, count);
+        bp->m_newpairs = quiet_pairs_ + count.n;
+    }
 
     // What rayTest finds, with the fixed statics taken from `near` instead of a walk down the
     // broadphase: the same candidates pass the same bounds test and the same narrow phase, and
@@ -526,12 +566,15 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
   private:
     void forget(btCollisionObject* o) {
+        end_quiet_adds();
         if (fixed_static(o))
             ++statics_version_;
         else
             std::erase(movers_, o);
         movers_sorted_ = false;
     }
+    bool quiet_ = false;
+    int quiet_pairs_ = 0;
     struct Islands : btSimulationIslandManager {
         StepWorld& w;
         explicit Islands(StepWorld& world) : w(world) {}
@@ -928,12 +971,23 @@ void Physics::sync(Runtime& rt) {
     synced_version_ = world_version_;
     structure_changed_ = activity_changed_ = false;
     World& w = world();
+    struct Quiet {
+        StepWorld& dw;
+        explicit Quiet(StepWorld& d) : dw(d) { dw.begin_quiet_adds(); }
+        ~Quiet() { dw.end_quiet_adds(); }
+    } quiet(w.dw);
     w.far.clear();
     w.terrains_seen.clear();
     for (auto& [k, p] : w.pieces) p.seen = false;
     // Terrains first: scenery stands on them.
     std::vector<std::shared_ptr<const HeightField>> fields;
-    std::vector<Object*> scenery;
+    // Scenery with its visual and shape, looked up once.
+    struct Scenery {
+        Object* obj;
+        const Value* vis;
+        const std::string* shape;
+    };
+    std::vector<Scenery> scenery;
     rt.for_each_live([&](Object& o) {
         if (!o.active()) return;
         const Value* vis = nullptr;
@@ -964,17 +1018,17 @@ void Physics::sync(Runtime& rt) {
             }
             return;
         }
-        scenery.push_back(&o);
+        scenery.push_back({&o, vis, shape});
     });
     bool ground_changed = fields != w.fields;
     w.fields = std::move(fields);
     w.floor = std::numeric_limits<float>::max();
     for (auto& f : w.fields) w.floor = std::min(w.floor, f->origin.y + f->min_height);
     for (auto& r : w.far) w.floor = std::min(w.floor, r.y);
-    for (Object* op : scenery) {
-        Object& o = *op;
-        const Value* vis = nullptr;
-        const std::string& shape = *visual_shape(o, &vis);
+    for (const Scenery& sc : scenery) {
+        Object& o = *sc.obj;
+        const Value* vis = sc.vis;
+        const std::string& shape = *sc.shape;
         bool moved = is_moved_prop(shape);
         if (moved && o.get<RigidBody>()) continue;  // a body of its own
         // Parts of a body (a trailer's load, a truck's lamps) ride with it: its box is theirs.

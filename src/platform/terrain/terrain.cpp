@@ -82,6 +82,26 @@ bool all_far(const float* g) {
     return ((w[0] & w[1] & w[2] & w[3]) & kSigns) == kSigns;
 }
 
+// The eight pieces of a block seen as one: the least of their left edges and of their squared
+// distances along z, the greatest of their right edges and slacks. `plain`: every piece of it a
+// finite segment at a distance along z that is a number.
+struct BlockBound {
+    float lo_x, hi_x, oz2, slack;
+    bool plain;
+};
+
+// Whether row_gaps would find every piece of block `b` strictly farther than `cap` from the
+// sample at `x`. The same operations on the block's bounds: each is monotone in its operands
+// (rounding keeps order), so the block's c * c is at least each piece's and its subtrahend at
+// most each piece's, and a negative difference here makes every piece's negative. A NaN or an
+// infinite square makes no difference negative and the pieces are tested one by one.
+bool block_far(const BlockBound& b, float x, float cap) {
+    constexpr float kShrink = 1.0f - 0x1p-19f;
+    float ox = std::max(std::max(b.lo_x - x, x - b.hi_x), 0.0f);
+    float c = cap + b.slack;
+    return b.plain && c * c - (ox * ox + b.oz2) * kShrink < 0;
+}
+
 // A mud or water disc as one sample meets it: a factor on the hills' height that is exactly 1 at
 // `reach` and beyond (a smoothstep from the radius to `reach`), and a surface inside the radius.
 // `skip` is a distance along one axis at which the disc's distance is certainly past `reach`:
@@ -221,6 +241,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     std::vector<const RoadPiece*> in_row;
     std::vector<float> row_lo_x, row_hi_x, row_oz, row_oz2, row_slack;
     std::vector<float> gap;
+    std::vector<BlockBound> blocks;
     std::vector<uint32_t> always;            // the row's points and pieces not all finite
     std::vector<int> row_of(pieces.size());  // a piece's place in the row, or -1
     std::vector<const Disc*> row_mud, row_water;
@@ -261,6 +282,19 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
         row_lo_x.resize(padded, 0.0f), row_hi_x.resize(padded, 0.0f), row_slack.resize(padded);
         row_oz2.resize(padded, std::numeric_limits<float>::infinity());
         gap.resize(padded);
+        blocks.clear();
+        for (std::size_t blk = 0; blk < n; blk += 8) {
+            BlockBound b{std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::infinity(), 0.0f, true};
+            for (std::size_t j = blk; j < blk + 8 && j < n; ++j) {
+                b.plain =
+                    b.plain && !in_row[j]->point && in_row[j]->finite && !std::isnan(row_oz2[j]);
+                b.lo_x = std::min(b.lo_x, row_lo_x[j]), b.hi_x = std::max(b.hi_x, row_hi_x[j]);
+                b.oz2 = std::min(b.oz2, row_oz2[j]), b.slack = std::max(b.slack, row_slack[j]);
+            }
+            blocks.push_back(b);
+        }
         auto discs_near = [&](const std::vector<Disc>& all, const std::vector<float>& skip,
                               std::vector<const Disc*>& list, std::vector<float>& list_skip) {
             list.clear(), list_skip.clear();
@@ -298,12 +332,19 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             if (seed_piece >= 0) measure(static_cast<std::size_t>(seed_piece));
             for (uint32_t j : always)
                 if (static_cast<int>(j) != seed_piece) measure(j);
-            row_gaps(row_lo_x.data(), row_hi_x.data(), row_oz2.data(), row_slack.data(), gap.data(),
-                     padded, x, std::min(road, 200.0f));
+            // Block by block, each against the least distance so far: a piece passed over is
+            // strictly farther than it, so it could neither be the least nor tie with it.
             for (std::size_t blk = 0; blk < padded; blk += 8) {
+                const float cap = std::min(road, 200.0f);
+                if (block_far(blocks[blk / 8], x, cap)) continue;
+                row_gaps(row_lo_x.data() + blk, row_hi_x.data() + blk, row_oz2.data() + blk,
+                         row_slack.data() + blk, gap.data() + blk, 8, x, cap);
+                // The seed piece was measured first: its gap set negative, as a far one's.
+                if (seed_piece >= 0 && static_cast<std::size_t>(seed_piece) / 8 == blk / 8)
+                    gap[seed_piece] = -1.0f;
                 if (all_far(gap.data() + blk)) continue;
-                for (std::size_t j = blk; j < blk + 8 && j < n; ++j)
-                    if (!std::signbit(gap[j]) && static_cast<int>(j) != seed_piece) measure(j);
+                for (std::size_t j = blk, end = std::min(blk + 8, n); j < end; ++j)
+                    if (!std::signbit(gap[j])) measure(j);
             }
             if (road < 200.0f && !sound) {
                 road = 1e9f;
@@ -346,7 +387,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
             // The rim at the edge rises into a bank: the world's natural barrier.
             float bank = t.roads.empty() ? 0 : 8 * (1 - smoothstep(0, 20, edge));
             flat *= smoothstep(0, 36, edge);
-            float n = 0.65f * broad.at(x) + 0.35f * fine.at(x);
+            float n = 0.65f * broad.along(x) + 0.35f * fine.along(x);
             float h = height * (0.1f + 0.9f * n) * flat - sink + bank + tilt_x * (x - p.x) +
                       tilt_z * (z - p.z);
             if (!std::isfinite(h)) h = 0;  // numbers past their ranges, built all the same
@@ -388,13 +429,17 @@ struct BuiltTerrain {
     std::shared_ptr<const HeightField> field;
 };
 
-// `exact`: every number to the last bit, for a cache that outlives this runtime's scenes.
-std::string key_of(Vec3 p, const Value& v, bool exact = false) {
+// Every number a field is built from, to the last bit, so that a cache that outlives this
+// runtime's scenes can share it too. A number goes in as '#' and its eight bytes (formatting it
+// as text cost more than the rest of a cached look-up); the mark keeps the bytes of a number
+// from ever reading as a bracket or a name.
+std::string key_of(Vec3 p, const Value& v) {
     std::string key;
-    char buf[64];
+    key.reserve(256);
     auto put = [&](double x) {
-        std::snprintf(buf, sizeof buf, exact ? "%a," : "%.4f,", x);
-        key += buf;
+        char bytes[1 + sizeof x] = {'#'};
+        std::memcpy(bytes + 1, &x, sizeof x);
+        key.append(bytes, sizeof bytes);
     };
     put(p.x), put(p.y), put(p.z);
     Vec3 s = visual_size(&v);
@@ -534,7 +579,7 @@ std::shared_ptr<const HeightField> terrain_of(Runtime& rt, const Object& o) {
     };
     if (LoadCache* cache = rt.load_cache()) {
         // Built once for every runtime sharing the cache; each still says what it clamped.
-        auto built = cache->shared<BuiltTerrain>(key_of(p, *vis, true), [&] {
+        auto built = cache->shared<BuiltTerrain>(key_of(p, *vis), [&] {
             auto b = std::make_shared<BuiltTerrain>();
             b->problems = check_terrain(*vis);
             b->field = std::make_shared<const HeightField>(build_height_field(p, *vis));

@@ -59,7 +59,30 @@ class RowNoise {
         return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * tz_;
     }
 
+    // at(x), keeping the corner values of the last lattice cell met: a row's samples meet each
+    // cell several times in turn, and then look nothing up. The same values in the same formula.
+    float along(float x) {
+        float fx = x / cell_;
+        float ix = std::floor(fx);
+        float tx = fx - ix;
+        tx = tx * tx * (3 - 2 * tx);
+        if (!(ix == cell_ix_)) {  // a NaN never matches
+            const Column& l = column(ix);
+            float l_near = l.near, l_far = l.far;
+            const Column& r = column(ix + 1);
+            corner_ = {l_near, r.near, l_far, r.far};
+            cell_ix_ = ix;
+        }
+        auto [a, b, c, d] = corner_;
+        return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * tz_;
+    }
+
   private:
+    struct Corners {
+        float a, b, c, d;
+    };
+    float cell_ix_ = std::numeric_limits<float>::quiet_NaN();
+    Corners corner_{};
     struct Column {
         float key;        // the lattice column as the hash takes it; equal floats hash alike
         float near, far;  // the values at rows iz and iz + 1

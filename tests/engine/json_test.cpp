@@ -134,7 +134,7 @@ TEST(Json, ObjectsInARowOfAsManyMembersEachSortTheirOwnKeys) {
         // Members come out ascending, no key twice.
         Value doc = parse_json(text, "t.json");
         for (auto& o : doc.as_array()) {
-            const std::string* prev = nullptr;
+            const std::string_view* prev = nullptr;
             for (auto& [key, v] : o.as_object()) {
                 if (prev) {
                     EXPECT_LT(*prev, key) << text;

@@ -81,9 +81,13 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-Value parse_json(const std::string& text, const std::string& where) {
+Value parse_json(std::string&& text, const std::string& where) {
     if (Value v; parse_plain_json(text, v)) return v;
     return parse_json_in_full(text, where);
+}
+
+Value parse_json(const std::string& text, const std::string& where) {
+    return parse_json(std::string(text), where);
 }
 
 Value parse_json_in_full(const std::string& text, const std::string& where) {
@@ -143,7 +147,7 @@ Value read_json_file(const std::filesystem::path& file) {
         ss << in.rdbuf();
         text = ss.str();
     }
-    return parse_json(text, file.string());
+    return parse_json(std::move(text), file.string());
 }
 
 }  // namespace slog

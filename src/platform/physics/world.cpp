@@ -53,7 +53,7 @@ bool near(Quat a, Quat b) {
     return d > 1 - 1e-6f;
 }
 
-const std::string* visual_shape(const Object& o, const Value** vis) {
+const std::string_view* visual_shape(const Object& o, const Value** vis) {
     *vis = o.visual().find("visual");
     const Value* s = *vis ? (*vis)->find("shape") : nullptr;
     return s && s->is_string() ? &s->as_string() : nullptr;
@@ -65,7 +65,7 @@ struct LocalBox {
 };
 
 // The solid parts of a piece of scenery, from the same numbers the window draws it with.
-std::vector<LocalBox> solid_parts(const std::string& shape, const Value* vis) {
+std::vector<LocalBox> solid_parts(std::string_view shape, const Value* vis) {
     Vec3 s = visual_size(vis);
     const Value* solid = vis->find("solid");
     if (solid && solid->is_bool() && !solid->as_bool()) return {};
@@ -90,7 +90,7 @@ std::vector<LocalBox> solid_parts(const std::string& shape, const Value* vis) {
 }
 
 // Moved props that the truck meets but cannot push: buses, parked and dump trucks.
-bool is_moved_prop(const std::string& shape) {
+bool is_moved_prop(std::string_view shape) {
     return shape == "bus" || shape == "truck";
 }
 
@@ -639,7 +639,7 @@ void Physics::sync(Runtime& rt) {
     rt.for_each_live([&](Object& o) {
         if (!o.active()) return;
         const Value* vis = nullptr;
-        const std::string* shape = visual_shape(o, &vis);
+        const std::string_view* shape = visual_shape(o, &vis);
         if (!shape) return;
         if (*shape == "terrain") {
             // Only the fields a body is on or near are built: a scene may hold many areas.
@@ -676,7 +676,7 @@ void Physics::sync(Runtime& rt) {
     for (Object* op : scenery) {
         Object& o = *op;
         const Value* vis = nullptr;
-        const std::string& shape = *visual_shape(o, &vis);
+        const std::string_view& shape = *visual_shape(o, &vis);
         bool moved = is_moved_prop(shape);
         if (moved && o.get<RigidBody>()) continue;  // a body of its own
         // Parts of a body (a trailer's load, a truck's lamps) ride with it: its box is theirs.

@@ -29,6 +29,8 @@ class PlainParser {
   public:
     explicit PlainParser(DocArena* arena)
         : p_(arena->text().data()), end_(p_ + arena->text().size()), arena_(arena) {}
+    // Every scan below stops at the zero byte after the text (no token holds one) without a
+    // test for the end; p_ == end_ tells the end from a zero inside the text.
 
     bool document(Value& out) {
         skip();
@@ -48,7 +50,7 @@ class PlainParser {
     // Most calls meet a token at once: every byte of whitespace is at most a space.
     void skip() {
         constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\n' | 1ull << '\r' | 1ull << '\t';
-        while (p_ != end_) {
+        for (;;) {
             auto c = static_cast<unsigned char>(*p_);
             if (c > ' ' || !(kSpaces >> c & 1)) return;
             ++p_;
@@ -67,46 +69,38 @@ class PlainParser {
     // its encoding. The string is a view into the text the document keeps.
     bool string(std::string_view& out) {
         const char* start = ++p_;
-        while (p_ != end_) {
-            auto c = static_cast<unsigned char>(*p_);
-            if (kPlainStringByte[c]) {
-                ++p_;
-                continue;
-            }
-            if (c != '"') return false;
-            out = std::string_view(start, static_cast<std::size_t>(p_ - start));
-            ++p_;
-            return true;
-        }
-        return false;
+        while (kPlainStringByte[static_cast<unsigned char>(*p_)]) ++p_;
+        if (*p_ != '"') return false;  // the end, a control byte, an escape or not ASCII
+        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        ++p_;
+        return true;
     }
 
     // The JSON grammar, then the value as the full parser gives it: whole numbers go through
     // a 64-bit integer, so "-0" is 0; every other number is the nearest double.
     bool number(Value& out) {
         const char* start = p_;
-        if (p_ != end_ && *p_ == '-') ++p_;
-        if (p_ == end_) return false;
+        if (*p_ == '-') ++p_;
         if (*p_ == '0') {
             ++p_;
         } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            while (*p_ >= '0' && *p_ <= '9') ++p_;
         } else {
             return false;
         }
         bool whole = true;
-        if (p_ != end_ && *p_ == '.') {
+        if (*p_ == '.') {
             whole = false;
             ++p_;
-            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            if (*p_ < '0' || *p_ > '9') return false;
+            while (*p_ >= '0' && *p_ <= '9') ++p_;
         }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+        if (*p_ == 'e' || *p_ == 'E') {
             whole = false;
             ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            if (*p_ == '+' || *p_ == '-') ++p_;
+            if (*p_ < '0' || *p_ > '9') return false;
+            while (*p_ >= '0' && *p_ <= '9') ++p_;
         }
         if (whole && p_ - start == 2 && start[0] == '-' && start[1] == '0') {  // "-0"
             out = Value(0.0);
@@ -212,7 +206,6 @@ class PlainParser {
     void* carve_items(std::size_t bytes) { return arena_->carve(bytes, alignof(Value)); }
 
     bool value(Value& out, std::size_t depth) {
-        if (p_ == end_) return false;
         switch (*p_) {
             case '{': {
                 if (depth >= kMaxJsonDepth) return false;
@@ -222,23 +215,22 @@ class PlainParser {
                 auto& members = members_[depth];
                 members.clear();
                 skip();
-                if (p_ != end_ && *p_ == '}') {
+                if (*p_ == '}') {
                     ++p_;
                     out = Value::view(Value::kObject, nullptr, 0);
                     return true;
                 }
                 for (;;) {
                     skip();
-                    if (p_ == end_ || *p_ != '"') return false;
+                    if (*p_ != '"') return false;
                     auto& member = members.emplace_back();
                     if (!string(member.first)) return false;
                     skip();
-                    if (p_ == end_ || *p_ != ':') return false;
+                    if (*p_ != ':') return false;
                     ++p_;
                     skip();
                     if (!value(member.second, depth + 1)) return false;
                     skip();
-                    if (p_ == end_) return false;
                     if (*p_ == ',') {
                         ++p_;
                         continue;
@@ -255,7 +247,7 @@ class PlainParser {
                 auto& items = items_[depth];
                 items.clear();
                 skip();
-                if (p_ != end_ && *p_ == ']') {
+                if (*p_ == ']') {
                     ++p_;
                     out = Value::view(Value::kArray, nullptr, 0);
                     return true;
@@ -265,7 +257,6 @@ class PlainParser {
                     items.emplace_back();
                     if (!value(items.back(), depth + 1)) return false;
                     skip();
-                    if (p_ == end_) return false;
                     if (*p_ == ',') {
                         ++p_;
                         continue;
@@ -318,12 +309,8 @@ class PlainParser {
 
 }  // namespace
 
-bool parse_plain_json(std::string& text, Value& out) {
-    DocArena* arena = DocArena::make(std::move(text));
-    bool ok = PlainParser(arena).document(out);
-    if (!ok) text = arena->take_text();  // nothing of the arena was handed out
-    arena->release();                    // the document holds it from here on
-    return ok;
+bool parse_plain_json(DocArena* arena, Value& out) {
+    return PlainParser(arena).document(out);
 }
 
 }  // namespace slog

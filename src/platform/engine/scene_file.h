@@ -32,8 +32,6 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 // Parses JSON text into a Value; throws SceneError naming `where` and the line (malformed text,
 // a number beyond the double range, nesting past kMaxJsonDepth).
 Value parse_json(const std::string& text, const std::string& where);
-// The same, the document keeping the text (a plain document's strings are views into it).
-Value parse_json(std::string&& text, const std::string& where);
 // The same through the general parser alone (parse_json takes a fast path for plain texts).
 Value parse_json_in_full(const std::string& text, const std::string& where);
 Value read_json_file(const std::filesystem::path& file);

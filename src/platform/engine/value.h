@@ -273,10 +273,16 @@ class ValueMembers {
 // the reading thread.
 class DocArena : public ValueHold {
   public:
-    // The reader holds a new arena until release(); the text is kept for the document's views.
-    static DocArena* make(std::string text = {}) { return new DocArena(std::move(text)); }
-    const std::string& text() const { return text_; }
-    std::string take_text() { return std::move(text_); }
+    // The reader holds a new arena until release(). The text of `text_size` bytes is filled in
+    // by the reader and kept for the document's views; a zero byte follows it, which stops
+    // every scan of the parser without a test for the end.
+    static DocArena* make(std::size_t text_size) { return new DocArena(text_size); }
+    char* text_data() { return text_; }
+    std::string_view text() const { return {text_, text_size_}; }
+    // Only the first `n` bytes were filled in after all.
+    void cut_text(std::size_t n) {
+        if (n < text_size_) text_size_ = n, text_[n] = 0;
+    }
     void* carve(std::size_t n, std::size_t align) {
         std::size_t at = (used_ + align - 1) & ~(align - 1);
         if (!chunk_ || at + n > size_) {
@@ -302,10 +308,14 @@ class DocArena : public ValueHold {
         bool own;  // from the heap, not a shared block
         alignas(std::max_align_t) char bytes[1];
     };
-    explicit DocArena(std::string text)
+    explicit DocArena(std::size_t text_size)
         : ValueHold([](ValueHold* h) { delete static_cast<DocArena*>(h); }),
-          text_(std::move(text)) {}
+          text_(new char[text_size + 1]),  // left as it is: the reader overwrites it
+          text_size_(text_size) {
+        text_[text_size] = 0;
+    }
     ~DocArena() {
+        delete[] text_;
         while (chunk_) {
             Chunk* c = chunk_->next;
             if (chunk_->own)
@@ -327,7 +337,8 @@ class DocArena : public ValueHold {
         size_ = size;
         used_ = 0;
     }
-    std::string text_;
+    char* text_;
+    std::size_t text_size_;
     Chunk* chunk_ = nullptr;
     std::size_t size_ = 0, used_ = 0;
 };

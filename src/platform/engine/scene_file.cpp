@@ -171,11 +171,14 @@ class Builder {
     // `index` is the object's place in its list (0-based), for objects that have no usable name.
     void object(const Value& v, Object* parent, bool templ, const std::string& parent_path,
                 std::size_t index) {
-        std::string at =
-            parent_path.empty()
-                ? std::string(templ ? "template #" : "object #") + std::to_string(index)
-                : "object '" + parent_path + "': child #" + std::to_string(index);
-        if (!v.is_object()) return p_.add(at, "expected an object, found " + std::string(v.kind()));
+        // Where an object without a usable name is: worded only for its error.
+        auto unnamed = [&] {
+            return parent_path.empty()
+                       ? std::string(templ ? "template #" : "object #") + std::to_string(index)
+                       : "object '" + parent_path + "': child #" + std::to_string(index);
+        };
+        if (!v.is_object())
+            return p_.add(unnamed(), "expected an object, found " + std::string(v.kind()));
         ObjectMembers m;
         bool unknown = false;
         for (auto& [k, mv] : v.as_object()) {
@@ -186,11 +189,11 @@ class Builder {
         }
         if (!m.name || !m.name->is_string() || m.name->as_string().empty() ||
             m.name->as_string().find('/') != std::string::npos)
-            return p_.add(at, "object needs a \"name\" without '/'");
+            return p_.add(unnamed(), "object needs a \"name\" without '/'");
         std::string name(m.name->as_string());
         std::string path = parent_path.empty() ? name : parent_path + "/" + name;
         if (templ && parent_path.empty()) path = "@" + path;
-        at = "object '" + path + "'";
+        std::string at = "object '" + path + "'";
         if (unknown)
             for (auto& [k, _] : v.as_object())
                 if (!m.slot(k)) p_.add(at, "unknown key \"" + std::string(k) + "\"");

@@ -20,7 +20,14 @@ bool is_color(const Value& v) {
     std::string_view s = v.as_string();
     if (s.size() != 7 && s.size() != 9) return false;
     if (s[0] != '#') return false;
-    return s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string_view::npos;
+    // Byte by byte: a search for each byte in the set of digits cost more than the rest of
+    // the check.
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        char c = s[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
 }
 
 // The renderer reads visual numbers as floats: beyond that range they are refused here.

@@ -134,7 +134,7 @@ TEST(Json, ObjectsInARowOfAsManyMembersEachSortTheirOwnKeys) {
         // Members come out ascending, no key twice.
         Value doc = parse_json(text, "t.json");
         for (auto& o : doc.as_array()) {
-            const std::string* prev = nullptr;
+            const std::string_view* prev = nullptr;
             for (auto& [key, v] : o.as_object()) {
                 if (prev) {
                     EXPECT_LT(*prev, key) << text;
@@ -167,6 +167,45 @@ TEST(Json, PartsOfADocumentOutliveItAndCopiesOfThem) {
     kept = Value();
     EXPECT_TRUE(identical(copy, *expected.find("keep")));
     EXPECT_EQ(copy.find("list")->as_array()[4999].as_array()[0].as_number(), 4999);
+}
+
+TEST(Json, StringsAndKeysOutliveTheTextAndTheDocument) {
+    // Plain strings are views into the text the document keeps; escaped or non-ASCII ones are
+    // decoded by the general parser. Either way a part kept from the document reads the same
+    // once the caller's text is overwritten and freed and the document is gone (the sanitizer
+    // build sees any read of freed storage).
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"k": {"s": "a plain string, longer than a short one"}})", "k",
+         "a plain string, "
+         "longer than a short "
+         "one"},
+        {R"({"k": {"s": "quote \" and backslash \\ and line\n"}})", "k",
+         "quote \" and backslash \\ and line\n"},
+        {R"({"k": {"s": "caf\u00e9 \ud83d\ude9a"}})", "k", "caf\xc3\xa9 \xf0\x9f\x9a\x9a"},
+        {"{\"k\": {\"s\": \"na\xc3\xafve\"}}", "k", "na\xc3\xafve"},
+        {R"({"k\u0041": {"s": ""}})", "kA", ""},
+    };
+    for (const Case& c : cases) {
+        Value part;
+        {
+            std::string text = c.text;
+            Value doc = parse_json(text, "t.json");
+            std::fill(text.begin(), text.end(), 'x');
+            text = std::string();
+            part = *doc.find(c.key);
+        }
+        ASSERT_TRUE(part.is_object()) << c.text;
+        EXPECT_EQ(part.find("s")->as_string(), c.expected) << c.text;
+        Value copy = part;
+        part = Value();
+        EXPECT_EQ(copy.as_object().begin()->first, "s");
+        EXPECT_EQ(copy.find("s")->as_string(), c.expected) << c.text;
+    }
 }
 
 TEST(Json, EverySceneOfTheGameReadsTheSameBothWays) {

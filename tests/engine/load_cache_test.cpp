@@ -16,7 +16,7 @@ const char* kCachedScene = R"({"name": "A", "objects": [
   {"name": "P", "position": [1, 2, 3], "components": [{"type": "Probe"}]}]})";
 
 std::string cached_name(const std::shared_ptr<const Value>& doc) {
-    return doc->find("name")->as_string();
+    return std::string(doc->find("name")->as_string());
 }
 
 // A reload reads nothing; a file changed in size or only in its modification time is read anew;

@@ -70,6 +70,24 @@ TEST(Scenes, FieldsBindByPathAndNullStaysUnset) {
     }
 }
 
+// An object's visual data is a part of its scene's document, which the load frees: the part
+// holds what it needs.
+TEST(Scenes, AVisualsDataOutlivesItsDocument) {
+    SceneDir dir(Files{{"A", R"({"name": "A", "objects": [
+        {"name": "Rock", "visual": {"shape": "rock", "color": "#a0a0a0", "size": [1, 2, 3]},
+         "ui": {"text_color": "#ffffffff"}},
+        {"name": "Filler", "visual": {"shape": "box", "size": [4, 4, 4]}}]})"}});
+    World w(dir.dir);
+    w.rt->load_scene(0);
+    w.frames(1);
+    const Value& v = w.rt->find("Rock")->visual();
+    ASSERT_TRUE(v.find("visual"));
+    EXPECT_EQ(v.find("visual")->find("shape")->as_string(), "rock");
+    EXPECT_EQ(v.find("visual")->find("color")->as_string(), "#a0a0a0");
+    EXPECT_EQ(v.find("visual")->find("size")->as_array()[2].as_number(), 3);
+    EXPECT_EQ(v.find("ui")->find("text_color")->as_string(), "#ffffffff");
+}
+
 // Of siblings of one name the first counts, at every step of a path, even where a later one
 // would have the rest of it; templates are found only with '@'.
 TEST(Scenes, PathsTakeTheFirstSiblingOfANameAtEachStep) {

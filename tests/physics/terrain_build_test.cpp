@@ -67,7 +67,7 @@ TEST(TerrainBuild, EveryTerrainOfTheGamesScenesAsBefore) {
                           static_cast<float>(p->as_array()[2].as_number())};
                 const Value* name = o.find("name");
                 SCOPED_TRACE(entry.path().filename().string() + " " +
-                             (name && name->is_string() ? name->as_string() : "?"));
+                             (name && name->is_string() ? std::string(name->as_string()) : "?"));
                 EXPECT_EQ(difference(at, *vis), "");
                 ++terrains;
             }

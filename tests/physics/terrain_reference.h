@@ -176,7 +176,7 @@ inline HeightField reference_field(Vec3 p, const Value& vis) {
     if (const Value* given = vis.find("heights");
         given && given->is_array() && given->as_array().size() == t.heights.size()) {
         lo = hi = 0;
-        auto& a = given->as_array();
+        auto a = given->as_array();
         for (std::size_t i = 0; i < a.size(); ++i) {
             float h = a[i].is_number() ? to_float(a[i].as_number()) : 0.0f;
             t.heights[i] = std::isfinite(h) ? h : 0.0f;

@@ -9,7 +9,7 @@ namespace slog::test {
 namespace {
 
 Value with(Value vis, const char* key, Value v) {
-    auto o = vis.find("visual")->as_object();
+    Value::Object o(vis.find("visual")->as_object());
     o[key] = std::move(v);
     return visual(std::move(o));
 }

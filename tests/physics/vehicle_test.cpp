@@ -9,7 +9,7 @@ namespace {
 
 Value tilted(float rise_z, float size = 300) {
     Value v = terrain_visual(size, 0, 4, false);
-    auto o = v.find("visual")->as_object();
+    Value::Object o(v.find("visual")->as_object());
     o["tilt"] = num_list({0, rise_z});
     return visual(std::move(o));
 }

@@ -77,7 +77,7 @@ TEST(ChaseView, PullsInFrontOfAWallAtOnceAndEasesBackOutWhenItGoes) {
 TEST(ChaseView, StaysAboveAHillBehindTheTruck) {
     // The ground rises steeply toward -Z: the spot 9 m behind is inside the slope.
     Value v = terrain_visual(400, 0, 4, false);
-    auto o = v.find("visual")->as_object();
+    Value::Object o(v.find("visual")->as_object());
     o["tilt"] = num_list({0, -0.5});
     Chase c(visual(std::move(o)));
     gfx::Vec3 p = c.shot();

@@ -22,7 +22,7 @@ uint64_t g_next_token = 1;
 
 }  // namespace
 
-gfx::Rgba parse_color(const std::string& s, gfx::Rgba fallback) {
+gfx::Rgba parse_color(std::string_view s, gfx::Rgba fallback) {
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return fallback;
     unsigned v[4] = {0, 0, 0, 255};
     for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
@@ -194,7 +194,7 @@ void SceneView::visit(Object& o, int ui_parent, int button_parent) {
 }
 
 void SceneView::add_entry(Object& o, const Value* vis) {
-    const std::string* shape = str(vis, "shape");
+    const std::string_view* shape = str(vis, "shape");
     Kind kind = shape ? kind_of(*shape) : Kind::None;
     if (kind == Kind::None) return;
     Entry e;

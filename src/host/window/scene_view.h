@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -167,6 +168,6 @@ class SceneView {
 gfx::Camera camera_behind(gfx::Vec3 target, gfx::Quat rotation, float distance, float height);
 
 // "#RRGGBB" or "#RRGGBBAA" as a colour; `fallback` when malformed.
-gfx::Rgba parse_color(const std::string& s, gfx::Rgba fallback = {1, 1, 1, 1});
+gfx::Rgba parse_color(std::string_view s, gfx::Rgba fallback = {1, 1, 1, 1});
 
 }  // namespace slog

@@ -37,7 +37,7 @@ enum class Kind : uint8_t {
     Water,
 };
 
-inline Kind kind_of(const std::string& s) {
+inline Kind kind_of(std::string_view s) {
     static const std::pair<const char*, Kind> kNames[] = {
         {"box", Kind::Box},           {"cylinder", Kind::Cylinder}, {"sphere", Kind::Sphere},
         {"cone", Kind::Cone},         {"wheel", Kind::Wheel},       {"truck", Kind::Truck},
@@ -89,14 +89,14 @@ inline float num(const Value* v, std::string_view key, float fallback) {
 inline gfx::Vec3 vec3(const Value* v, std::string_view key, gfx::Vec3 fallback) {
     const Value* f = v ? v->find(key) : nullptr;
     if (!f || !f->is_array() || f->as_array().size() != 3) return fallback;
-    auto& a = f->as_array();
+    auto a = f->as_array();
     for (auto& e : a)
         if (!e.is_number()) return fallback;
     return {static_cast<float>(a[0].as_number()), static_cast<float>(a[1].as_number()),
             static_cast<float>(a[2].as_number())};
 }
 
-inline const std::string* str(const Value* v, std::string_view key) {
+inline const std::string_view* str(const Value* v, std::string_view key) {
     const Value* f = v ? v->find(key) : nullptr;
     return f && f->is_string() ? &f->as_string() : nullptr;
 }
@@ -110,7 +110,7 @@ inline void four(const Value* v, std::string_view key, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<float>(f->as_array()[i].as_number());
 }
 
-inline DriveControl control_of(const std::string* s) {
+inline DriveControl control_of(const std::string_view* s) {
     if (!s) return DriveControl::None;
     static const std::pair<const char*, DriveControl> kNames[] = {
         {"gas", DriveControl::Gas},     {"brake", DriveControl::Brake},
@@ -125,7 +125,7 @@ inline DriveControl control_of(const std::string* s) {
 // host's own settings, as text.
 enum class Hud : uint8_t { None, Speed, Reverse, Objective, Route, Volume, Fullscreen };
 
-inline Hud hud_of(const std::string* s) {
+inline Hud hud_of(const std::string_view* s) {
     if (!s) return Hud::None;
     static const std::pair<const char*, Hud> kNames[] = {
         {"speed", Hud::Speed}, {"reverse", Hud::Reverse}, {"objective", Hud::Objective},
@@ -135,7 +135,7 @@ inline Hud hud_of(const std::string* s) {
     return Hud::None;
 }
 
-inline HostAction host_action_of(const std::string* s) {
+inline HostAction host_action_of(const std::string_view* s) {
     if (!s) return HostAction::None;
     if (*s == "volume-down") return HostAction::VolumeDown;
     if (*s == "volume-up") return HostAction::VolumeUp;
@@ -143,7 +143,7 @@ inline HostAction host_action_of(const std::string* s) {
     return HostAction::None;
 }
 
-inline int mode_of(const std::string* s) {
+inline int mode_of(const std::string_view* s) {
     if (!s) return -1;
     for (ControlMode m : {ControlMode::TouchScreen, ControlMode::SteeringWheel, ControlMode::Gyro})
         if (*s == to_string(m)) return static_cast<int>(m);

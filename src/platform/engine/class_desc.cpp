@@ -142,7 +142,7 @@ Object& bind_object(const Value& v, Binder& b) {
     if (!v.is_string())
         throw_field(std::string("expected an object path or null, found ") + v.kind());
     Object* o = b.find(v.as_string());
-    if (!o) throw_field("no object '" + v.as_string() + "'");
+    if (!o) throw_field("no object '" + std::string(v.as_string()) + "'");
     return *o;
 }
 

@@ -160,7 +160,9 @@ struct FieldTraits<Ref<T>> {
             out = Ref<Object>(&o, o.life());
         } else {
             T* c = o.get<T>();
-            if (!c) throw_field("object '" + v.as_string() + "' has no component of that type");
+            if (!c)
+                throw_field("object '" + std::string(v.as_string()) +
+                            "' has no component of that type");
             out = Ref<T>(c, o.life());
         }
     }

@@ -171,7 +171,7 @@ void FieldTraits<ButtonBinding>::bind(ButtonBinding& out, const Value& v, Binder
     FieldTraits<Ref<Object>>::bind(out.target, *t, b);
     if (const Value* call = v.find("call")) {
         if (!call->is_string()) throw_field("binding 'call' must be \"Class.Operation\"");
-        const std::string& s = call->as_string();
+        const std::string s(call->as_string());
         auto dot = s.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == s.size())
             throw_field("binding 'call' must be \"Class.Operation\", found \"" + s + "\"");

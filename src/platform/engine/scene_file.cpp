@@ -159,7 +159,7 @@ bool read_vec3(const Value& v, Vec3& out) {
     for (auto& e : v.as_array())
         if (!e.is_number() || !(std::abs(e.as_number()) <= std::numeric_limits<float>::max()))
             return false;
-    auto& a = v.as_array();
+    auto a = v.as_array();
     out = {float(a[0].as_number()), float(a[1].as_number()), float(a[2].as_number())};
     return true;
 }
@@ -171,11 +171,14 @@ class Builder {
     // `index` is the object's place in its list (0-based), for objects that have no usable name.
     void object(const Value& v, Object* parent, bool templ, const std::string& parent_path,
                 std::size_t index) {
-        std::string at =
-            parent_path.empty()
-                ? std::string(templ ? "template #" : "object #") + std::to_string(index)
-                : "object '" + parent_path + "': child #" + std::to_string(index);
-        if (!v.is_object()) return p_.add(at, "expected an object, found " + std::string(v.kind()));
+        // Where an object without a usable name is: worded only for its error.
+        auto unnamed = [&] {
+            return parent_path.empty()
+                       ? std::string(templ ? "template #" : "object #") + std::to_string(index)
+                       : "object '" + parent_path + "': child #" + std::to_string(index);
+        };
+        if (!v.is_object())
+            return p_.add(unnamed(), "expected an object, found " + std::string(v.kind()));
         ObjectMembers m;
         bool unknown = false;
         for (auto& [k, mv] : v.as_object()) {
@@ -184,22 +187,21 @@ class Builder {
             else
                 unknown = true;
         }
-        const Value* name = m.name;
-        if (!name || !name->is_string() || name->as_string().empty() ||
-            name->as_string().find('/') != std::string::npos)
-            return p_.add(at, "object needs a \"name\" without '/'");
-        std::string path =
-            parent_path.empty() ? name->as_string() : parent_path + "/" + name->as_string();
+        if (!m.name || !m.name->is_string() || m.name->as_string().empty() ||
+            m.name->as_string().find('/') != std::string::npos)
+            return p_.add(unnamed(), "object needs a \"name\" without '/'");
+        std::string name(m.name->as_string());
+        std::string path = parent_path.empty() ? name : parent_path + "/" + name;
         if (templ && parent_path.empty()) path = "@" + path;
-        at = "object '" + path + "'";
+        std::string at = "object '" + path + "'";
         if (unknown)
             for (auto& [k, _] : v.as_object())
-                if (!m.slot(k)) p_.add(at, "unknown key \"" + k + "\"");
-        Object& o = templ ? scene_.create_template(name->as_string(), parent)
-                          : scene_.create(name->as_string(), parent);
+                if (!m.slot(k)) p_.add(at, "unknown key \"" + std::string(k) + "\"");
+        Object& o = templ ? scene_.create_template(std::move(name), parent)
+                          : scene_.create(std::move(name), parent);
         if (const Value* t = m.tag) {
             if (t->is_string())
-                o.set_tag(t->as_string());
+                o.set_tag(std::string(t->as_string()));
             else
                 p_.add(at, "\"tag\" must be a string");
         }
@@ -266,11 +268,12 @@ class Builder {
             }
         if (!type || !type->is_string()) return p_.add(at, "component needs a \"type\"");
         const ClassDesc* d = rt_.classes().find(type->as_string());
-        if (!d) return p_.add(at, "unknown component type '" + type->as_string() + "'");
+        if (!d)
+            return p_.add(at, "unknown component type '" + std::string(type->as_string()) + "'");
         if (unknown)
             for (auto& [k, _] : c.as_object())
                 if (k != "type" && k != "fields" && k != "enabled")
-                    p_.add(at, d->name + ": unknown key \"" + k + "\"");
+                    p_.add(at, d->name + ": unknown key \"" + std::string(k) + "\"");
         Component& comp = o.add(d->create(&rt_.pool()), d);
         if (en) {
             if (auto* b = dynamic_cast<Behaviour*>(&comp); b && en->is_bool())
@@ -293,8 +296,8 @@ class Builder {
             for (auto& [k, v] : pf.fields->as_object()) {
                 const FieldDesc* fd = d->field(k);
                 if (!fd) {
-                    p_.add(pf.at,
-                           "field " + d->name + "." + k + ": " + d->name + " has no such field");
+                    p_.add(pf.at, "field " + d->name + "." + std::string(k) + ": " + d->name +
+                                      " has no such field");
                     continue;
                 }
                 try {
@@ -319,13 +322,13 @@ class Builder {
         siblings(scene_.roots(), "");
         for (auto& o : scene_.objects()) siblings(o->children(), o->local_path());
         for (auto& pf : pending_) {
-            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
+            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::ObjectView()) {
                 // A field with a range is held to it when the scene loads.
                 const FieldDesc* fd = pf.comp->desc()->field(k);
                 if (!is_size_key(k) || !v.is_array() || (fd && fd->range)) continue;
                 for (auto& e : v.as_array())
                     if (e.is_number() && e.as_number() < 0) {
-                        p_.add(pf.at, "field " + pf.comp->desc()->name + "." + k +
+                        p_.add(pf.at, "field " + pf.comp->desc()->name + "." + std::string(k) +
                                           ": a size must not be negative");
                         break;
                     }
@@ -375,12 +378,13 @@ class Builder {
     void check_clips(const std::filesystem::path& sounds_dir) {
         std::set<std::string, std::less<>> seen;
         for (auto& pf : pending_)
-            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::Object()) {
+            for (auto& [k, v] : pf.fields ? pf.fields->as_object() : Value::ObjectView()) {
                 const FieldDesc* fd = pf.comp->desc()->field(k);
                 if (!fd || !fd->names_clip || !v.is_string() || v.as_string().empty() ||
-                    !seen.insert(v.as_string()).second)
+                    !seen.insert(std::string(v.as_string())).second)
                     continue;
-                if (auto problem = clip_problem(sounds_dir, v.as_string()); !problem.empty())
+                if (auto problem = clip_problem(sounds_dir, std::string(v.as_string()));
+                    !problem.empty())
                     p_.add(pf.at, "field " + fd->label + ": " + problem);
             }
     }
@@ -441,14 +445,14 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
     if (!n || !n->is_string()) {
         p.add("", "scene needs a \"name\"");
     } else if (!expected_name.empty() && n->as_string() != expected_name) {
-        p.add("", "scene is named \"" + n->as_string() + "\" but its file is \"" + expected_name +
-                      ".json\"");
+        p.add("", "scene is named \"" + std::string(n->as_string()) + "\" but its file is \"" +
+                      expected_name + ".json\"");
     } else {
-        name = n->as_string();
+        name = std::string(n->as_string());
     }
     for (auto& [k, _] : doc.as_object())
         if (k != "name" && k != "objects" && k != "templates")
-            p.add("", "unknown key \"" + k + "\"");
+            p.add("", "unknown key \"" + std::string(k) + "\"");
     auto scene = rt.make_scene(name, build_index);
     Builder b(rt, *scene, p);
     for (const char* key : {"templates", "objects"}) {

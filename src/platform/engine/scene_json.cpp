@@ -1,5 +1,6 @@
 // Reading a scene file's JSON: the fast path for plain texts (json.cpp), the general parser for
 // everything else, which also words every error with its line.
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -81,9 +82,28 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
+namespace {
+
+// The reader's hold on a new arena, given up however the read ends.
+struct ArenaHold {
+    DocArena* arena;
+    explicit ArenaHold(std::size_t text_size) : arena(DocArena::make(text_size)) {}
+    ~ArenaHold() { arena->release(); }
+    ArenaHold(const ArenaHold&) = delete;
+    ArenaHold& operator=(const ArenaHold&) = delete;
+};
+
+Value parse_text(DocArena* arena, const std::string& where) {
+    if (Value v; parse_plain_json(arena, v)) return v;
+    return parse_json_in_full(std::string(arena->text()), where);
+}
+
+}  // namespace
+
 Value parse_json(const std::string& text, const std::string& where) {
-    if (Value v; parse_plain_json(text, v)) return v;
-    return parse_json_in_full(text, where);
+    ArenaHold hold(text.size());
+    if (!text.empty()) std::memcpy(hold.arena->text_data(), text.data(), text.size());
+    return parse_text(hold.arena, where);
 }
 
 Value parse_json_in_full(const std::string& text, const std::string& where) {
@@ -127,23 +147,21 @@ Value parse_json_in_full(const std::string& text, const std::string& where) {
 Value read_json_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(file.string() + ": cannot be read");
-    // A plain file is read at once into a text of its size; anything else (a pipe, a directory)
-    // is streamed.
-    std::string text;
+    // A plain file is read at once into the document's own text (a pipe, a directory is
+    // streamed).
     std::error_code ec;
     auto size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec)
                                                            : std::uintmax_t{0};
-    if (!ec && size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), static_cast<std::streamsize>(size));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) throw SceneError(file.string() + ": cannot be read");
-    } else {
+    if (ec || size == 0) {
         std::stringstream ss;
         ss << in.rdbuf();
-        text = ss.str();
+        return parse_json(ss.str(), file.string());
     }
-    return parse_json(text, file.string());
+    ArenaHold hold(static_cast<std::size_t>(size));
+    in.read(hold.arena->text_data(), static_cast<std::streamsize>(size));
+    if (in.bad()) throw SceneError(file.string() + ": cannot be read");
+    hold.arena->cut_text(static_cast<std::size_t>(in.gcount()));
+    return parse_text(hold.arena, file.string());
 }
 
 }  // namespace slog

@@ -7,214 +7,193 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "platform/engine/chunks.h"
 
 namespace slog {
 
+class Value;
+struct ValueMember;
 class ValueMembers;
 
-// The storage of one parsed document: its lists, member blocks and their shared blocks carved
-// in order from a few large chunks, so that reading a scene costs no allocation per value and
-// freeing it none per block. The chunks go back when the last block carved from them is freed:
-// a part of the document that outlives it (an object's visual data) keeps them alive. Blocks
-// are carved only while the document is read, on the reading thread; they may be freed on any.
-class DocArena {
+// Storage that values point into, counted: a document's arena, or the one block of a list, an
+// object or a string built in code. The last value holding it frees it, on any thread.
+class ValueHold {
   public:
-    // The reader holds a new arena until release().
-    static DocArena* make() { return new DocArena; }
-    void* carve(std::size_t n, std::size_t align) {
-        std::size_t at = (used_ + align - 1) & ~(align - 1);
-        if (!chunk_ || at + n > size_) {
-            grow(n + align);
-            at = (used_ + align - 1) & ~(align - 1);
-        }
-        used_ = at + n;
-        live_.fetch_add(1, std::memory_order_relaxed);
-        return chunk_->bytes + at;
-    }
+    void keep() { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release() {
-        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) drop_(this);
     }
+
+  protected:
+    explicit ValueHold(void (*drop)(ValueHold*)) : drop_(drop) {}
+    ~ValueHold() = default;
 
   private:
-    // Chunks of the loader's shared blocks (chunks.h), kept for the next load when given
-    // back; only a list larger than one comes from the heap on its own.
-    struct Chunk {
-        Chunk* next;
-        bool own;  // from the heap, not a shared block
-        alignas(std::max_align_t) char bytes[1];
-    };
-    DocArena() = default;
-    ~DocArena() {
-        while (chunk_) {
-            Chunk* c = chunk_->next;
-            if (chunk_->own)
-                ::operator delete(chunk_);
-            else
-                give_chunk(chunk_);
-            chunk_ = c;
-        }
-    }
-    void grow(std::size_t at_least) {
-        constexpr std::size_t kBytes = kChunkBytes - offsetof(Chunk, bytes);
-        bool own = at_least > kBytes;
-        std::size_t size = own ? at_least : kBytes;
-        auto* c =
-            static_cast<Chunk*>(own ? ::operator new(offsetof(Chunk, bytes) + size) : take_chunk());
-        c->own = own;
-        c->next = chunk_;
-        chunk_ = c;
-        size_ = size;
-        used_ = 0;
-    }
-    std::atomic<std::size_t> live_{1};  // blocks not yet freed, and the reader's hold
-    Chunk* chunk_ = nullptr;
-    std::size_t size_ = 0, used_ = 0;
+    std::atomic<std::size_t> refs_{1};
+    void (*drop_)(ValueHold*);
 };
 
-// Allocates from a document's arena, or from the heap when it has none (every value built in
-// code). A copy of a container goes to the heap: only the reader carves from an arena.
+// A list's items or an object's members, where they are stored.
 template <class T>
-class DocAlloc {
+class ValueSpan {
   public:
     using value_type = T;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
+    using const_iterator = const T*;
+    using iterator = const T*;
+    ValueSpan() = default;
+    ValueSpan(const T* p, std::size_t n) : p_(p), n_(n) {}
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+    const T& front() const { return p_[0]; }
+    const T& back() const { return p_[n_ - 1]; }
 
-    DocAlloc() = default;
-    explicit DocAlloc(DocArena* arena) : arena_(arena) {}
-    template <class U>
-    DocAlloc(const DocAlloc<U>& o) : arena_(o.arena()) {}
-
-    T* allocate(std::size_t n) {
-        if (arena_) return static_cast<T*>(arena_->carve(n * sizeof(T), alignof(T)));
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t) {
-        if (arena_)
-            arena_->release();
-        else
-            ::operator delete(p);
-    }
-    DocAlloc select_on_container_copy_construction() const { return {}; }
-    DocArena* arena() const { return arena_; }
-    template <class U>
-    bool operator==(const DocAlloc<U>& o) const {
-        return arena_ == o.arena();
-    }
-
-  private:
-    DocArena* arena_ = nullptr;
+  protected:
+    const T* p_ = nullptr;
+    std::size_t n_ = 0;
 };
 
+// An object's members sorted by key as a std::map keeps them, no key twice.
+class ValueObjectView : public ValueSpan<ValueMember> {
+  public:
+    using ValueSpan::ValueSpan;
+    // The member of `key`, or end().
+    const ValueMember* find(std::string_view key) const;
+};
+
+// A value of a document points into the document's storage: its keys and plain strings into
+// the text, its lists and members into blocks carved in order from a few large chunks. None of
+// it is destroyed value by value: freeing a document drops its chunks. A value copied out of a
+// document (an object's visual data) holds the whole document.
 class Value {
   public:
-    using Array = std::vector<Value, DocAlloc<Value>>;
-    using Object = ValueMembers;
+    using Array = std::vector<Value>;  // a list being built in code
+    using Object = ValueMembers;       // an object being built in code
+    using ArrayView = ValueSpan<Value>;
+    using ObjectView = ValueObjectView;
+    enum Kind : unsigned { kNull, kBool, kNumber, kString, kArray, kObject };
 
     Value() = default;
-    Value(bool b) : v_(b) {}
-    Value(double d) : v_(d) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
+    Value(bool b) : tag_(kBool) { u_.b = b; }
+    Value(double d) : tag_(kNumber) { u_.d = d; }
+    Value(std::string_view s);
+    Value(const std::string& s) : Value(std::string_view(s)) {}
+    Value(Array a);
     Value(Object o);
-    // A list or an object whose shared block comes from the allocator of its contents.
-    static Value shared(Array a) {
-        Value v;
-        DocAlloc<Array> alloc(a.get_allocator());
-        v.v_ = std::allocate_shared<Array>(alloc, std::move(a));
-        return v;
+    Value(const Value& o) : tag_(o.tag_), u_(o.u_) {
+        if (ValueHold* h = hold()) h->keep();
     }
-    static Value shared(Object o);
+    Value(Value&& o) noexcept : tag_(o.tag_), u_(o.u_) { o.tag_ = 0; }
+    Value& operator=(const Value& o) {
+        if (ValueHold* h = o.hold()) h->keep();
+        drop();
+        tag_ = o.tag_, u_ = o.u_;
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            drop();
+            tag_ = o.tag_, u_ = o.u_;
+            o.tag_ = 0;
+        }
+        return *this;
+    }
+    ~Value() { drop(); }
 
-    bool is_null() const { return v_.index() == 0; }
-    bool is_bool() const { return std::holds_alternative<bool>(v_); }
-    bool is_number() const { return std::holds_alternative<double>(v_); }
-    bool is_string() const { return std::holds_alternative<std::string>(v_); }
-    bool is_array() const { return std::holds_alternative<std::shared_ptr<Array>>(v_); }
-    bool is_object() const { return std::holds_alternative<std::shared_ptr<Object>>(v_); }
+    Kind type() const { return static_cast<Kind>(tag_ & 7); }
+    bool is_null() const { return type() == kNull; }
+    bool is_bool() const { return type() == kBool; }
+    bool is_number() const { return type() == kNumber; }
+    bool is_string() const { return type() == kString; }
+    bool is_array() const { return type() == kArray; }
+    bool is_object() const { return type() == kObject; }
 
-    bool as_bool() const { return std::get<bool>(v_); }
-    double as_number() const { return std::get<double>(v_); }
-    const std::string& as_string() const { return std::get<std::string>(v_); }
-    const Array& as_array() const { return *std::get<std::shared_ptr<Array>>(v_); }
-    const Object& as_object() const { return *std::get<std::shared_ptr<Object>>(v_); }
+    // Each of these asks for its kind (checked by the callers, as before).
+    bool as_bool() const { return u_.b; }
+    double as_number() const { return u_.d; }
+    const std::string_view& as_string() const { return u_.s; }
+    ArrayView as_array() const { return {static_cast<const Value*>(u_.l.p), u_.l.n}; }
+    ObjectView as_object() const { return {static_cast<const ValueMember*>(u_.l.p), u_.l.n}; }
 
     // Member of an object, or nullptr when absent or when this is not an object.
     const Value* find(std::string_view key) const;
     const char* kind() const {
         static const char* names[] = {"null", "bool", "number", "string", "array", "object"};
-        return names[v_.index()];
+        return names[type()];
+    }
+
+    // For the readers of documents: a string, list or object stored elsewhere, held by nothing.
+    // Put in place with `in()` before anything else sees it.
+    static Value view(std::string_view s) {
+        Value v;
+        v.tag_ = kString;
+        v.u_.s = s;
+        return v;
+    }
+    static Value view(Kind k, const void* p, std::size_t n) {
+        Value v;
+        v.tag_ = k;
+        v.u_.l = {p, n};
+        return v;
+    }
+    // This view as a value stored in `h`: counted only by the copies made of it.
+    void in(ValueHold* h) {
+        if (type() >= kString) tag_ = reinterpret_cast<std::uintptr_t>(h) | type();
     }
 
   private:
-    std::variant<std::monostate, bool, double, std::string, std::shared_ptr<Array>,
-                 std::shared_ptr<Object>>
-        v_;
+    struct Items {
+        const void* p;
+        std::size_t n;
+    };
+    ValueHold* hold() const { return reinterpret_cast<ValueHold*>(tag_ & ~std::uintptr_t{7}); }
+    void set(Kind k, ValueHold* h) { tag_ = reinterpret_cast<std::uintptr_t>(h) | k; }
+    void drop() {
+        if (ValueHold* h = hold()) h->release();
+    }
+    union U {
+        U() : l{nullptr, 0} {}
+        bool b;
+        double d;
+        std::string_view s;
+        Items l;
+    };
+    std::uintptr_t tag_ = 0;  // the holder's address, the kind in its low bits
+    U u_;
 };
 
-// An object's members in one block, sorted by key as a std::map keeps them: the loader makes
-// thousands of small objects, and a node per member cost more than the parsing.
+struct ValueMember {
+    std::string_view first;
+    Value second;
+};
+
+// An object being built in code: members sorted by key as a std::map keeps them. Becomes a
+// Value in one block.
 class ValueMembers {
   public:
     using value_type = std::pair<std::string, Value>;
-    using List = std::vector<value_type, DocAlloc<value_type>>;
+    using List = std::vector<value_type>;
     using iterator = List::iterator;
     using const_iterator = List::const_iterator;
 
     ValueMembers() = default;
-    explicit ValueMembers(DocAlloc<value_type> alloc) : items_(alloc) {}
     // As a std::map from a list: of equal keys the first counts.
     ValueMembers(std::initializer_list<value_type> items) : items_(items) { settle(false); }
-    // The order an object of n members was last sorted into, kept by a reader for the next
-    // object of as many: a scene's objects mostly repeat the keys of the one before.
-    struct SortHint {
-        uint8_t size = 0;
-        uint8_t order[32];
-    };
-    // Members in the order they were read, taken from `items`: of equal keys the last counts,
-    // as in JSON.
-    static ValueMembers read(std::vector<value_type>& items, DocAlloc<value_type> alloc = {},
-                             SortHint* hint = nullptr) {
-        ValueMembers m(alloc);
-        if (items.size() <= 32) {
-            uint8_t own[32];
-            uint8_t* order = hint ? hint->order : own;
-            std::size_t n = items.size();
-            // The hint holds when it puts the keys strictly ascending: then no key is there
-            // twice and the sort below would find the same order.
-            bool held = hint && hint->size == n;
-            for (std::size_t i = 1; held && i < n; ++i)
-                held = key_less(items[order[i - 1]].first, items[order[i]].first);
-            if (!held) {
-                // A scene's objects have a handful of members: their order found by insertion,
-                // in order of arrival among equals, then each moved once into a list of its
-                // size.
-                for (std::size_t i = 0; i < n; ++i) {
-                    std::size_t j = i;
-                    for (; j > 0 && key_less(items[i].first, items[order[j - 1]].first); --j)
-                        order[j] = order[j - 1];
-                    order[j] = static_cast<uint8_t>(i);
-                }
-                if (hint) hint->size = static_cast<uint8_t>(n);
-            }
-            m.items_.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                value_type& e = items[order[i]];
-                if (!held && !m.items_.empty() && m.items_.back().first == e.first)
-                    m.items_.back().second = std::move(e.second);
-                else
-                    m.items_.push_back(std::move(e));
-            }
-            return m;
-        }
+    // A copy of a stored object's members.
+    ValueMembers(Value::ObjectView o) {
+        items_.reserve(o.size());
+        for (auto& m : o) items_.emplace_back(std::string(m.first), m.second);
+    }
+    // Members in the order they were read: of equal keys the last counts, as in JSON.
+    static ValueMembers read(std::vector<value_type>& items) {
+        ValueMembers m;
         m.items_.assign(std::make_move_iterator(items.begin()),
                         std::make_move_iterator(items.end()));
         m.settle(true);
@@ -223,7 +202,6 @@ class ValueMembers {
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
-    DocAlloc<value_type> get_allocator() const { return items_.get_allocator(); }
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }
     const_iterator begin() const { return items_.begin(); }
@@ -257,12 +235,7 @@ class ValueMembers {
     }
 
   private:
-    // std::string's order, the first bytes compared in line: most keys differ there.
-    static bool key_less(const std::string& a, const std::string& b) {
-        if (!a.empty() && !b.empty() && a[0] != b[0])
-            return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-        return a < b;
-    }
+    friend class Value;
     iterator lower(std::string_view key) {
         return std::lower_bound(
             items_.begin(), items_.end(), key,
@@ -294,17 +267,153 @@ class ValueMembers {
     List items_;
 };
 
-inline Value::Value(Object o) : v_(std::make_shared<Object>(std::move(o))) {}
-inline Value Value::shared(Object o) {
-    Value v;
-    DocAlloc<Object> alloc(o.get_allocator());
-    v.v_ = std::allocate_shared<Object>(alloc, std::move(o));
-    return v;
+// The storage of one parsed document: its text, then its lists, members and decoded strings
+// carved in order from a few large chunks, so that reading a scene costs no allocation per
+// value and freeing it none per value. Blocks are carved only while the document is read, on
+// the reading thread.
+class DocArena : public ValueHold {
+  public:
+    // The reader holds a new arena until release(). The text of `text_size` bytes is filled in
+    // by the reader and kept for the document's views; a zero byte follows it, which stops
+    // every scan of the parser without a test for the end.
+    static DocArena* make(std::size_t text_size) { return new DocArena(text_size); }
+    char* text_data() { return text_; }
+    std::string_view text() const { return {text_, text_size_}; }
+    // Only the first `n` bytes were filled in after all.
+    void cut_text(std::size_t n) {
+        if (n < text_size_) text_size_ = n, text_[n] = 0;
+    }
+    void* carve(std::size_t n, std::size_t align) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (!chunk_ || at + n > size_) {
+            grow(n + align);
+            at = (used_ + align - 1) & ~(align - 1);
+        }
+        used_ = at + n;
+        return chunk_->bytes + at;
+    }
+    // A copy of `s` in the arena.
+    std::string_view keep_string(std::string_view s) {
+        if (s.empty()) return {};
+        auto* p = static_cast<char*>(carve(s.size(), 1));
+        std::memcpy(p, s.data(), s.size());
+        return {p, s.size()};
+    }
+
+  private:
+    // Chunks of the loader's shared blocks (chunks.h), kept for the next load when given
+    // back; only a list larger than one comes from the heap on its own.
+    struct Chunk {
+        Chunk* next;
+        bool own;  // from the heap, not a shared block
+        alignas(std::max_align_t) char bytes[1];
+    };
+    explicit DocArena(std::size_t text_size)
+        : ValueHold([](ValueHold* h) { delete static_cast<DocArena*>(h); }),
+          text_(new char[text_size + 1]),  // left as it is: the reader overwrites it
+          text_size_(text_size) {
+        text_[text_size] = 0;
+    }
+    ~DocArena() {
+        delete[] text_;
+        while (chunk_) {
+            Chunk* c = chunk_->next;
+            if (chunk_->own)
+                ::operator delete(chunk_);
+            else
+                give_chunk(chunk_);
+            chunk_ = c;
+        }
+    }
+    void grow(std::size_t at_least) {
+        constexpr std::size_t kBytes = kChunkBytes - offsetof(Chunk, bytes);
+        bool own = at_least > kBytes;
+        std::size_t size = own ? at_least : kBytes;
+        auto* c =
+            static_cast<Chunk*>(own ? ::operator new(offsetof(Chunk, bytes) + size) : take_chunk());
+        c->own = own;
+        c->next = chunk_;
+        chunk_ = c;
+        size_ = size;
+        used_ = 0;
+    }
+    char* text_;
+    std::size_t text_size_;
+    Chunk* chunk_ = nullptr;
+    std::size_t size_ = 0, used_ = 0;
+};
+
+namespace value_detail {
+
+// One block of the heap: its count, then `n` of T, then `extra` bytes.
+template <class T>
+struct HeapBlock : ValueHold {
+    std::size_t n;
+    static HeapBlock* make(std::size_t n, std::size_t extra) {
+        void* p = ::operator new(items_at() + n * sizeof(T) + extra);
+        return new (p) HeapBlock(n);
+    }
+    static constexpr std::size_t items_at() {
+        return (sizeof(HeapBlock) + alignof(T) - 1) & ~(alignof(T) - 1);
+    }
+    T* items() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + items_at()); }
+    char* extra() { return reinterpret_cast<char*>(items() + n); }
+
+  private:
+    explicit HeapBlock(std::size_t count)
+        : ValueHold([](ValueHold* h) {
+              auto* b = static_cast<HeapBlock*>(h);
+              for (std::size_t i = 0; i < b->n; ++i) b->items()[i].~T();
+              b->~HeapBlock();
+              ::operator delete(b);
+          }),
+          n(count) {}
+};
+
+}  // namespace value_detail
+
+inline Value::Value(std::string_view s) : tag_(kString) {
+    u_.s = {};
+    if (s.empty()) return;
+    auto* b = value_detail::HeapBlock<char>::make(s.size(), 0);
+    std::memcpy(b->items(), s.data(), s.size());
+    set(kString, b);
+    u_.s = std::string_view(b->items(), s.size());
+}
+
+inline Value::Value(Array a) : tag_(kArray) {
+    if (a.empty()) return;
+    auto* b = value_detail::HeapBlock<Value>::make(a.size(), 0);
+    for (std::size_t i = 0; i < a.size(); ++i) new (b->items() + i) Value(std::move(a[i]));
+    set(kArray, b);
+    u_.l = {b->items(), a.size()};
+}
+
+inline Value::Value(Object o) : tag_(kObject) {
+    if (o.empty()) return;
+    std::size_t chars = 0;
+    for (auto& m : o.items_) chars += m.first.size();
+    auto* b = value_detail::HeapBlock<ValueMember>::make(o.size(), chars);
+    char* keys = b->extra();
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        auto& [k, v] = o.items_[i];
+        if (!k.empty()) std::memcpy(keys, k.data(), k.size());
+        new (b->items() + i) ValueMember{std::string_view(keys, k.size()), std::move(v)};
+        keys += k.size();
+    }
+    set(kObject, b);
+    u_.l = {b->items(), o.size()};
+}
+
+inline const ValueMember* ValueObjectView::find(std::string_view key) const {
+    const ValueMember* it = std::lower_bound(
+        begin(), end(), key, [](const ValueMember& a, std::string_view k) { return a.first < k; });
+    return it != end() && it->first == key ? it : end();
 }
 
 inline const Value* Value::find(std::string_view key) const {
     if (!is_object()) return nullptr;
-    auto& o = as_object();
+    auto o = as_object();
     auto it = o.find(key);
     return it == o.end() ? nullptr : &it->second;
 }
@@ -312,26 +421,35 @@ inline const Value* Value::find(std::string_view key) const {
 // The same document: the same kinds, members and items, numbers bit for bit (0 and -0
 // differ).
 inline bool identical(const Value& a, const Value& b) {
-    if (a.is_null() || a.is_bool() || a.is_number() || a.is_string()) {
-        if (a.is_null()) return b.is_null();
-        if (a.is_bool()) return b.is_bool() && a.as_bool() == b.as_bool();
-        if (a.is_string()) return b.is_string() && a.as_string() == b.as_string();
-        if (!b.is_number()) return false;
-        // memcpy, not bit_cast: the web build's standard library has no <bit> bit_cast.
-        double x = a.as_number(), y = b.as_number();
-        return std::memcmp(&x, &y, sizeof x) == 0;
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case Value::kNull:
+            return true;
+        case Value::kBool:
+            return a.as_bool() == b.as_bool();
+        case Value::kString:
+            return a.as_string() == b.as_string();
+        case Value::kNumber: {
+            // memcpy, not bit_cast: the web build's standard library has no <bit> bit_cast.
+            double x = a.as_number(), y = b.as_number();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case Value::kArray: {
+            auto x = a.as_array(), y = b.as_array();
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                if (!identical(x[i], y[i])) return false;
+            return true;
+        }
+        case Value::kObject: {
+            auto x = a.as_object(), y = b.as_object();
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                if (x[i].first != y[i].first || !identical(x[i].second, y[i].second)) return false;
+            return true;
+        }
     }
-    if (a.is_array()) {
-        if (!b.is_array() || a.as_array().size() != b.as_array().size()) return false;
-        for (std::size_t i = 0; i < a.as_array().size(); ++i)
-            if (!identical(a.as_array()[i], b.as_array()[i])) return false;
-        return true;
-    }
-    if (!b.is_object() || a.as_object().size() != b.as_object().size()) return false;
-    for (auto ia = a.as_object().begin(), ib = b.as_object().begin(); ia != a.as_object().end();
-         ++ia, ++ib)
-        if (ia->first != ib->first || !identical(ia->second, ib->second)) return false;
-    return true;
+    return false;
 }
 
 }  // namespace slog

@@ -17,10 +17,17 @@ const std::set<std::string, std::less<>> kShapes = {
 
 bool is_color(const Value& v) {
     if (!v.is_string()) return false;
-    const std::string& s = v.as_string();
+    std::string_view s = v.as_string();
     if (s.size() != 7 && s.size() != 9) return false;
     if (s[0] != '#') return false;
-    return s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    // Byte by byte: a search for each byte in the set of digits cost more than the rest of
+    // the check.
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        char c = s[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
 }
 
 // The renderer reads visual numbers as floats: beyond that range they are refused here.
@@ -65,7 +72,8 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                 } else if (k == "color") {
                     if (!is_color(v)) out.push_back("visual: \"color\" must be \"#RRGGBB[AA]\"");
                 } else if (k == "cell" || k == "height" || k == "seed") {
-                    if (!is_float(v)) out.push_back("visual: \"" + k + "\" must be a number");
+                    if (!is_float(v))
+                        out.push_back("visual: \"" + std::string(k) + "\" must be a number");
                 } else if (k == "tilt") {
                     if (!numbers(v, 2))
                         out.push_back("visual: \"tilt\" must be [rise per metre along x, along z]");
@@ -77,10 +85,10 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
                     if (ok)
                         for (auto& e : v.as_array()) ok = ok && numbers(e, n);
                     if (!ok)
-                        out.push_back("visual: \"" + k + "\" must be a list of " +
+                        out.push_back("visual: \"" + std::string(k) + "\" must be a list of " +
                                       (n == 2 ? "[x, z]" : "[x, z, radius]"));
                 } else {
-                    out.push_back("visual: unknown key \"" + k + "\"");
+                    out.push_back("visual: unknown key \"" + std::string(k) + "\"");
                 }
             }
             if (terrain)
@@ -94,9 +102,11 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
         }
         for (auto& [k, v] : ui->as_object()) {
             if (k == "anchor" || k == "rect") {
-                if (!numbers(v, 4)) out.push_back("ui: \"" + k + "\" must be 4 numbers");
+                if (!numbers(v, 4))
+                    out.push_back("ui: \"" + std::string(k) + "\" must be 4 numbers");
             } else if (k == "color" || k == "text_color" || k == "on_color") {
-                if (!is_color(v)) out.push_back("ui: \"" + k + "\" must be \"#RRGGBB[AA]\"");
+                if (!is_color(v))
+                    out.push_back("ui: \"" + std::string(k) + "\" must be \"#RRGGBB[AA]\"");
             } else if (k == "text_size") {
                 if (!is_float(v)) out.push_back("ui: \"text_size\" must be a number");
             } else if (k == "fill_seconds") {
@@ -132,9 +142,10 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
             } else if (k == "mode" || k == "shows_mode" || k == "shows_control") {
                 if (!v.is_string() || (v.as_string() != "TouchScreen" &&
                                        v.as_string() != "SteeringWheel" && v.as_string() != "Gyro"))
-                    out.push_back("ui: \"" + k + "\" must be TouchScreen, SteeringWheel or Gyro");
+                    out.push_back("ui: \"" + std::string(k) +
+                                  "\" must be TouchScreen, SteeringWheel or Gyro");
             } else {
-                out.push_back("ui: unknown key \"" + k + "\"");
+                out.push_back("ui: unknown key \"" + std::string(k) + "\"");
             }
         }
     }

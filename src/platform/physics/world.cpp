@@ -55,7 +55,7 @@ bool near(Quat a, Quat b) {
     return d > 1 - 1e-6f;
 }
 
-const std::string* visual_shape(const Object& o, const Value** vis) {
+const std::string_view* visual_shape(const Object& o, const Value** vis) {
     *vis = o.visual().find("visual");
     const Value* s = *vis ? (*vis)->find("shape") : nullptr;
     return s && s->is_string() ? &s->as_string() : nullptr;
@@ -67,7 +67,7 @@ struct LocalBox {
 };
 
 // The solid parts of a piece of scenery, from the same numbers the window draws it with.
-std::vector<LocalBox> solid_parts(const std::string& shape, const Value* vis) {
+std::vector<LocalBox> solid_parts(std::string_view shape, const Value* vis) {
     Vec3 s = visual_size(vis);
     const Value* solid = vis->find("solid");
     if (solid && solid->is_bool() && !solid->as_bool()) return {};
@@ -92,7 +92,7 @@ std::vector<LocalBox> solid_parts(const std::string& shape, const Value* vis) {
 }
 
 // Moved props that the truck meets but cannot push: buses, parked and dump trucks.
-bool is_moved_prop(const std::string& shape) {
+bool is_moved_prop(std::string_view shape) {
     return shape == "bus" || shape == "truck";
 }
 
@@ -985,13 +985,13 @@ void Physics::sync(Runtime& rt) {
     struct Scenery {
         Object* obj;
         const Value* vis;
-        const std::string* shape;
+        const std::string_view* shape;
     };
     std::vector<Scenery> scenery;
     rt.for_each_live([&](Object& o) {
         if (!o.active()) return;
         const Value* vis = nullptr;
-        const std::string* shape = visual_shape(o, &vis);
+        const std::string_view* shape = visual_shape(o, &vis);
         if (!shape) return;
         if (*shape == "terrain") {
             // Only the fields a body is on or near are built: a scene may hold many areas.
@@ -1028,7 +1028,7 @@ void Physics::sync(Runtime& rt) {
     for (const Scenery& sc : scenery) {
         Object& o = *sc.obj;
         const Value* vis = sc.vis;
-        const std::string& shape = *sc.shape;
+        const std::string_view& shape = *sc.shape;
         bool moved = is_moved_prop(shape);
         if (moved && o.get<RigidBody>()) continue;  // a body of its own
         // Parts of a body (a trailer's load, a truck's lamps) ride with it: its box is theirs.

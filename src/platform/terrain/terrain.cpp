@@ -404,7 +404,7 @@ HeightField build_height_field(Vec3 p, const Value& vis) {
     if (const Value* given = vis.find("heights");
         given && given->is_array() && given->as_array().size() == t.heights.size()) {
         lo = hi = 0;
-        auto& a = given->as_array();
+        auto a = given->as_array();
         for (std::size_t i = 0; i < a.size(); ++i) {
             float h = a[i].is_number() ? to_float(a[i].as_number()) : 0.0f;
             t.heights[i] = std::isfinite(h) ? h : 0.0f;
@@ -467,7 +467,7 @@ std::string key_of(Vec3 p, const Value& v) {
 Vec3 visual_size(const Value* vis) {
     const Value* f = vis ? vis->find("size") : nullptr;
     if (!f || !f->is_array() || f->as_array().size() != 3) return {1, 1, 1};
-    auto& a = f->as_array();
+    auto a = f->as_array();
     for (auto& e : a)
         if (!e.is_number()) return {1, 1, 1};
     return {to_float(a[0].as_number()), to_float(a[1].as_number()), to_float(a[2].as_number())};
@@ -496,7 +496,7 @@ std::vector<std::string> check_terrain(const Value& vis) {
         std::size_t i = 0;
         auto one = [&](const Value& e) {
             if (!e.is_array()) return;
-            auto& a = e.as_array();
+            auto a = e.as_array();
             const char* what[] = {"x", "z", "radius"};
             for (std::size_t j = 0; j < a.size() && j < 3; ++j) {
                 const Range& r = j == 2 ? kTerrainRadius : kTerrainPoint;

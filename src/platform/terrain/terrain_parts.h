@@ -123,12 +123,12 @@ inline void read_lines(const Value* list,
     if (!list || !list->is_array()) return;
     auto point = [](const Value& e, std::pair<float, float>& out) {
         if (!e.is_array() || e.as_array().size() < 2) return false;
-        auto& a = e.as_array();
+        auto a = e.as_array();
         if (!a[0].is_number() || !a[1].is_number()) return false;
         out = {to_float(a[0].as_number()), to_float(a[1].as_number())};
         return true;
     };
-    auto& arr = list->as_array();
+    auto arr = list->as_array();
     bool nested = !arr.empty() && arr[0].is_array() && !arr[0].as_array().empty() &&
                   arr[0].as_array()[0].is_array();
     auto one = [&](const Value& l) {
@@ -152,7 +152,7 @@ inline std::vector<Disc> read_discs(const Value* list) {
     if (!list || !list->is_array()) return out;
     for (auto& e : list->as_array()) {
         if (!e.is_array() || e.as_array().size() != 3) continue;
-        auto& a = e.as_array();
+        auto a = e.as_array();
         if (!a[0].is_number() || !a[1].is_number() || !a[2].is_number()) continue;
         out.push_back(
             {to_float(a[0].as_number()), to_float(a[1].as_number()), to_float(a[2].as_number())});

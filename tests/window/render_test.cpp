@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/window/renderer.h"
+#include "host/window/shaders.h"
 #include "host/window/window.h"
 #include "window/test_support.h"
 
@@ -227,6 +228,37 @@ TEST_P(Render, PointLightsAndFogChangeTheBox) {
     f.lighting.fog = {0.8f, 0.8f, 0.8f, 1};
     f.lighting.fog_start = 0, f.lighting.fog_end = 1;
     EXPECT_LE(distance(render(f).at(kW / 2, kH / 2), f.lighting.fog), 2) << "thick fog";
+}
+
+// Programs are built for the number of lamps in view. Lamps that reach nothing add nothing,
+// so a frame with them beside the one real lamp must look like the frame with that lamp alone
+// (the programs may round a level apart); they sort ahead of it, so it is the last one each
+// program reads.
+TEST_P(Render, EveryLampCountLightsTheGroundAndTheBoxTheSame) {
+    Terrain ground = flat_ground();
+    RenderFrame f = scene(&ground);
+    f.ui.clear();
+    f.lighting.sun = {0, 0, 0, 1};
+    f.lighting.ambient = {0.05f, 0.05f, 0.05f, 1};
+    Image dark = render(f);
+    const PointLight lamp{{0, 1.5f, -2}, {3, 3, 3, 1}, 6};
+    f.lighting.points = {lamp};
+    Image one = render(f);
+    EXPECT_GT(one.at(kW / 2, kH / 2).r, dark.at(kW / 2, kH / 2).r + 60) << "box";
+    EXPECT_GT(one.at(kW / 2, kH - 8).g, dark.at(kW / 2, kH - 8).g + 30) << "ground";
+    for (int lamps : {2, 5, kMaxPointLights}) {
+        f.lighting.points.clear();
+        for (int i = 1; i < lamps; ++i)  // at the camera, reaching half a metre
+            f.lighting.points.push_back(
+                {f.camera.position + Vec3{0.1f * i, 0, 0}, {1, 1, 1, 1}, 0.5f});
+        f.lighting.points.push_back(lamp);
+        Image img = render(f);
+        int worst = 0;
+        for (size_t i = 0; i < img.rgba.size(); ++i)
+            worst = std::max(worst, std::abs(img.rgba[i] - one.rgba[i]));
+        EXPECT_LE(worst, 1) << lamps << " lamps";
+    }
+    ctx_->renderer.forget_terrain(&ground);
 }
 
 // Far from the camera, depth must still order things tens of metres apart: vertex maths at low

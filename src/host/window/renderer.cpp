@@ -84,7 +84,9 @@ struct Renderer::Impl {
         gl::GLsizei index_count = 0;
     };
 
-    LitProgram terrain_program[2], instance_program[2];  // [with point lights]
+    // By the number of lamps they light with; built when first needed (none and the most at
+    // init, so a shader that cannot build fails there).
+    LitProgram terrain_program[kMaxPointLights + 1], instance_program[kMaxPointLights + 1];
     UiProgram ui_program;
     std::array<std::array<ShapeMesh, kShapeDetails>, kShapeCount> shapes;
     gl::GLuint instance_vbo = 0;
@@ -171,6 +173,17 @@ struct Renderer::Impl {
         return &terrains.emplace(t, std::move(e)).first->second;
     }
 
+    const LitProgram& terrain_for(int lamps) {
+        LitProgram& p = terrain_program[lamps];
+        if (!p.id && !build_terrain_program(lamps, &p, nullptr)) return terrain_program[0];
+        return p;
+    }
+    const LitProgram& instance_for(int lamps) {
+        LitProgram& p = instance_program[lamps];
+        if (!p.id && !build_instance_program(lamps, &p, nullptr)) return instance_program[0];
+        return p;
+    }
+
     void set_lit_uniforms(const LitProgram& u, const Mat4& view_proj, const RenderFrame& f,
                           const float* point_pos, const float* point_color, int points) {
         gl::UseProgram(u.id);
@@ -184,8 +197,7 @@ struct Renderer::Impl {
         gl::Uniform3f(u.fog, l.fog.r, l.fog.g, l.fog.b);
         gl::Uniform2f(u.fog_range, l.fog_start, l.fog_end);
         gl::Uniform3f(u.camera, f.camera.position.x, f.camera.position.y, f.camera.position.z);
-        gl::Uniform1i(u.point_count, points);
-        if (points > 0) {
+        if (points > 0 && u.point_pos >= 0) {
             gl::Uniform4fv(u.point_pos, points, point_pos);
             gl::Uniform3fv(u.point_color, points, point_color);
         }
@@ -211,9 +223,9 @@ bool Renderer::init(std::string* err, std::span<const FontFiles> fonts, std::str
     terrain_tolerance_ = software_ ? std::numeric_limits<float>::infinity() : 2.0f;
     auto impl = std::make_unique<Impl>();
     bool built = build_ui_program(&impl->ui_program, err);
-    for (int points = 0; points < 2 && built; ++points) {
-        built = build_terrain_program(points, &impl->terrain_program[points], err) &&
-                build_instance_program(points, &impl->instance_program[points], err);
+    for (int lamps : {0, kMaxPointLights}) {
+        built = built && build_terrain_program(lamps, &impl->terrain_program[lamps], err) &&
+                build_instance_program(lamps, &impl->instance_program[lamps], err);
     }
     if (!built) {
         impl_ = std::move(impl);
@@ -297,9 +309,9 @@ void Renderer::shutdown() {
     gl::DeleteBuffers(1, &r.ui_vbo);
     gl::DeleteBuffers(1, &r.ui_ebo);
     gl::DeleteTextures(1, &r.atlas);
-    for (int points = 0; points < 2; ++points) {
-        gl::DeleteProgram(r.terrain_program[points].id);
-        gl::DeleteProgram(r.instance_program[points].id);
+    for (int lamps = 0; lamps <= kMaxPointLights; ++lamps) {
+        gl::DeleteProgram(r.terrain_program[lamps].id);
+        gl::DeleteProgram(r.instance_program[lamps].id);
     }
     gl::DeleteProgram(r.ui_program.id);
     impl_.reset();
@@ -368,8 +380,7 @@ void Renderer::draw(const RenderFrame& f, int w, int h) {
 
     // Terrain.
     if (!f.terrains.empty()) {
-        r.set_lit_uniforms(r.terrain_program[points > 0], view_proj, f, point_pos, point_color,
-                           points);
+        r.set_lit_uniforms(r.terrain_for(points), view_proj, f, point_pos, point_color, points);
         for (const Terrain* t : f.terrains) {
             if (!t) continue;
             Impl::TerrainEntry* e = r.terrain_mesh(t);
@@ -492,8 +503,7 @@ void Renderer::draw(const RenderFrame& f, int w, int h) {
         gl::BufferData(gl::kArrayBuffer, r.instance_capacity, nullptr, gl::kStreamDraw);
         if (bytes > 0) gl::BufferSubData(gl::kArrayBuffer, 0, bytes, r.instance_data.data());
 
-        r.set_lit_uniforms(r.instance_program[points > 0], view_proj, f, point_pos, point_color,
-                           points);
+        r.set_lit_uniforms(r.instance_for(points), view_proj, f, point_pos, point_color, points);
         constexpr gl::GLsizei stride = kInstanceFloats * sizeof(float);
         bool blending = false;
         for (int b = 0; b < kBuckets; ++b) {

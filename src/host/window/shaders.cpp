@@ -1,6 +1,7 @@
 #include "host/window/shaders.h"
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace slog::gfx {
@@ -12,6 +13,9 @@ namespace {
 // are shaded on the rasteriser's worker threads. Terrain has many small triangles sharing
 // vertices, so lighting it per vertex and passing one colour is cheapest; instances shade per
 // fragment so their faces stay crisp without a heavier vertex stage.
+// Each program is built for the exact number of lamps it draws (POINT_LIGHTS): a loop over a
+// uniform count runs every one of its iterations on software GL, the unused ones masked off,
+// so one lamp cost as much as eight.
 const char* kLight = R"(
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun;
@@ -20,17 +24,15 @@ uniform vec3 u_fog;
 uniform vec2 u_fog_range;
 uniform vec3 u_camera;
 #ifdef POINT_LIGHTS
-uniform int u_point_count;
-uniform vec4 u_point_pos[8];
-uniform vec3 u_point_color[8];
+uniform vec4 u_point_pos[POINT_LIGHTS];
+uniform vec3 u_point_color[POINT_LIGHTS];
 #endif
 vec3 lit(vec3 world, vec3 n, vec3 albedo, float shine) {
     vec3 l = -u_sun_dir;
     // Sky above, ground bounce below: a cheap hemisphere ambient.
     vec3 light = u_ambient * (0.75 + 0.25 * n.y) + u_sun * max(dot(n, l), 0.0);
 #ifdef POINT_LIGHTS
-    for (int i = 0; i < 8; ++i) {
-        if (i >= u_point_count) break;
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 d = u_point_pos[i].xyz - world;
         float dist = length(d);
         float fall = clamp(1.0 - dist / u_point_pos[i].w, 0.0, 1.0);
@@ -182,31 +184,30 @@ void find_lit_uniforms(LitProgram* p) {
     p->fog = at("u_fog");
     p->fog_range = at("u_fog_range");
     p->camera = at("u_camera");
-    p->point_count = at("u_point_count");
     p->point_pos = at("u_point_pos");
     p->point_color = at("u_point_color");
 }
 
-const char* defines(bool point_lights) {
-    return point_lights ? "#define POINT_LIGHTS 1\n" : "";
+std::string defines(int lamps) {
+    return lamps > 0 ? "#define POINT_LIGHTS " + std::to_string(lamps) + "\n" : "";
 }
 
 }  // namespace
 
-bool build_terrain_program(bool point_lights, LitProgram* out, std::string* err) {
-    gl::GLuint vs =
-        compile(gl::kVertexShader, {defines(point_lights), kLight, kTerrainVertex}, err);
+bool build_terrain_program(int lamps, LitProgram* out, std::string* err) {
+    std::string d = defines(lamps);
+    gl::GLuint vs = compile(gl::kVertexShader, {d.c_str(), kLight, kTerrainVertex}, err);
     gl::GLuint fs = vs ? compile(gl::kFragmentShader, {kColourFragment}, err) : 0;
     out->id = link(vs, fs, err);
     if (out->id) find_lit_uniforms(out);
     return out->id != 0;
 }
 
-bool build_instance_program(bool point_lights, LitProgram* out, std::string* err) {
+bool build_instance_program(int lamps, LitProgram* out, std::string* err) {
+    std::string d = defines(lamps);
     gl::GLuint vs = compile(gl::kVertexShader, {kInstanceVertex}, err);
     gl::GLuint fs =
-        vs ? compile(gl::kFragmentShader, {defines(point_lights), kLight, kInstanceFragment}, err)
-           : 0;
+        vs ? compile(gl::kFragmentShader, {d.c_str(), kLight, kInstanceFragment}, err) : 0;
     out->id = link(vs, fs, err);
     if (out->id) find_lit_uniforms(out);
     return out->id != 0;

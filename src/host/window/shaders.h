@@ -10,7 +10,7 @@ namespace slog::gfx {
 struct LitProgram {
     gl::GLuint id = 0;
     gl::GLint view_proj = -1, sun_dir = -1, sun = -1, ambient = -1, fog = -1, fog_range = -1,
-              camera = -1, point_count = -1, point_pos = -1, point_color = -1;
+              camera = -1, point_pos = -1, point_color = -1;
 };
 
 struct UiProgram {
@@ -20,10 +20,10 @@ struct UiProgram {
 
 inline constexpr int kMaxPointLights = 8;
 
-// Terrain is lit per vertex, instances per fragment (see shaders.cpp for why). Programs built
-// without point lights skip the lamp loop entirely.
-bool build_terrain_program(bool point_lights, LitProgram* out, std::string* err);
-bool build_instance_program(bool point_lights, LitProgram* out, std::string* err);
+// Terrain is lit per vertex, instances per fragment (see shaders.cpp for why). Each program
+// lights with exactly `lamps` point lights (0 to kMaxPointLights).
+bool build_terrain_program(int lamps, LitProgram* out, std::string* err);
+bool build_instance_program(int lamps, LitProgram* out, std::string* err);
 bool build_ui_program(UiProgram* out, std::string* err);
 
 }  // namespace slog::gfx

@@ -149,24 +149,8 @@ void Runtime::app_pause(bool paused) {
 
 // ---- behaviours' hook lists ------------------------------------------------------------
 
-namespace {
-
-// Where the pointer of the behaviour's first reference field lies, in bytes from the behaviour:
-// what a hook reads first is most often the object it refers to.
-uint16_t first_ref_offset(const Behaviour& b) {
-    if (!b.desc()) return 0;
-    for (const FieldDesc& f : b.desc()->fields) {
-        if (!f.ref_slot) continue;
-        auto off = static_cast<const char*>(f.ref_slot(b)) - reinterpret_cast<const char*>(&b);
-        return off > 0 && off <= UINT16_MAX ? static_cast<uint16_t>(off) : 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
 void Runtime::attach(Behaviour& b) {
-    const uint16_t ahead = b.hooks_ ? first_ref_offset(b) : 0;
+    const uint16_t ahead = b.hooks_ && b.desc() ? b.desc()->ref_ahead(b) : 0;
     for (int k = 0; k < kHookCount; ++k)
         if (b.hooks_ & (1u << k)) {
             b.slots_.hook[k] = static_cast<uint32_t>(hooks_[k].slots.size());
@@ -200,7 +184,7 @@ void Runtime::refresh(Behaviour& b) {
 }
 
 void Runtime::refresh(Object& o) {
-    for (auto& c : o.components_)
+    for (auto& c : o.d_->components_)
         if (Behaviour* b = c->as_behaviour()) refresh(*b);
 }
 

@@ -59,6 +59,22 @@ class HookActor : public Cloneable<HookActor, Behaviour> {
     }
 };
 
+// Notes whether its reference is there each frame: a number first, so that the reference's pointer
+// does not sit at the start of the class.
+class HookReader : public Cloneable<HookReader, Behaviour> {
+  public:
+    static void describe(ClassBuilder<HookReader>& b) {
+        b.field("weight", &HookReader::weight).field("target", &HookReader::target);
+    }
+    float weight = 0;
+    Ref<Object> target;
+    std::function<void()> act;
+    void update() override {
+        if (act) std::exchange(act, nullptr)();
+        hook_note(*this, target ? "seen" : "absent");
+    }
+};
+
 const ClassRegistry& hook_classes() {
     static ClassRegistry reg = [] {
         ClassRegistry r;
@@ -68,6 +84,7 @@ const ClassRegistry& hook_classes() {
         register_class<HookLeaf>(r, "HookLeaf");
         register_class<HookNone>(r, "HookNone");
         register_class<HookActor>(r, "HookActor");
+        register_class<HookReader>(r, "HookReader");
         return r;
     }();
     return reg;
@@ -167,6 +184,36 @@ TEST(Hooks, AThrowingBehaviourOnlyEndsItsOwnCall) {
     EXPECT_EQ(w.trace.grep("error"), (Log{"error A broke", "error C broke"}));
     EXPECT_EQ(w.frame(), (Log{"B:fixed", "A:update", "B:update", "C:update", "B:late"}));
     EXPECT_EQ(w.trace.grep("error").size(), 2u);
+}
+
+// A list long enough for the pass to fetch each behaviour's target ahead, with objects destroyed
+// in the middle of it: the destroyed are not called, the rest see their targets gone at once.
+TEST(Hooks, ALongListReadsAheadPastDestroyedObjects) {
+    HookWorld w;
+    constexpr int kCount = 1100, kStride = 200;
+    std::vector<HookReader*> readers;
+    for (int i = 0; i < kCount; ++i)
+        readers.push_back(&w.add<HookReader>("R" + std::to_string(i), "HookReader"));
+    for (int i = 0; i < kCount; ++i)
+        readers[i]->target = readers[(i + kStride) % kCount]->object().ref();
+    const ClassDesc& desc = *readers[0]->desc();
+    EXPECT_EQ(desc.ref_ahead(*readers[1]),
+              reinterpret_cast<const char*>(readers[1]->target.raw_slot()) -
+                  reinterpret_cast<const char*>(static_cast<Behaviour*>(readers[1])));
+    EXPECT_EQ(w.rt->classes().find("HookAll")->ref_ahead(*readers[0]), 0);
+
+    w.frame();
+    readers[0]->act = [&] {
+        for (int i = 500; i < 600; ++i) w.rt->destroy(readers[i]->object());
+    };
+    // The same in the frame that destroys them and in the next, after they are freed.
+    Log want;
+    for (int i = 0; i < kCount; ++i)
+        if (i < 500 || i >= 600)
+            want.push_back("R" + std::to_string(i) +
+                           (i >= 500 - kStride && i < 600 - kStride ? ":absent" : ":seen"));
+    EXPECT_EQ(w.frame(), want);
+    EXPECT_EQ(w.frame(), want);
 }
 
 }  // namespace

@@ -37,5 +37,32 @@ TEST(Pool, PiecesStayApartAcrossHeapSlabsAndRegions) {
     for (auto& piece : pieces) pool.deallocate(piece.p, piece.n, piece.n == 320 ? 64 : 16);
 }
 
+// Pieces asked for apart lie side by side, whatever pieces of their size come between them; a
+// freed one is the next given back.
+TEST(Pool, PiecesApartLieSideBySide) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every piece comes from the heap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "under AddressSanitizer every piece comes from the heap";
+#endif
+#endif
+    Pool pool;
+    std::vector<char*> apart, mixed;
+    for (int i = 0; i < 200; ++i) {
+        apart.push_back(static_cast<char*>(pool.allocate_apart(64, 64)));
+        mixed.push_back(static_cast<char*>(pool.allocate(64, 64)));
+    }
+    std::size_t adjacent = 0;
+    for (std::size_t i = 1; i < apart.size(); ++i) adjacent += apart[i] == apart[i - 1] + 64;
+    EXPECT_EQ(adjacent, apart.size() - 1);
+    for (char* m : mixed)
+        EXPECT_TRUE(m < apart.front() || m > apart.back()) << "an ordinary piece among them";
+    pool.deallocate_apart(apart[7], 64, 64);
+    EXPECT_EQ(pool.allocate_apart(64, 64), apart[7]);
+    for (char* p : apart) pool.deallocate_apart(p, 64, 64);
+    for (char* p : mixed) pool.deallocate(p, 64, 64);
+}
+
 }  // namespace
 }  // namespace slog

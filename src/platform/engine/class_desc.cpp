@@ -1,6 +1,7 @@
 #include "platform/engine/class_desc.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -33,6 +34,21 @@ std::unique_ptr<Component> ClassDesc::create(Pool* pool) const {
     c->desc_ = this;
     for (auto& f : fields) f.set_label(*c);
     return c;
+}
+
+uint16_t ClassDesc::ref_ahead(const Behaviour& b) const {
+    int32_t at = ref_ahead_.load(std::memory_order_relaxed);
+    if (at >= 0) return static_cast<uint16_t>(at);
+    at = 0;
+    for (const FieldDesc& f : fields) {
+        if (!f.ref_slot) continue;
+        auto off = static_cast<const char*>(f.ref_slot(b)) - reinterpret_cast<const char*>(&b);
+        at = off > 0 && off <= UINT16_MAX ? static_cast<int32_t>(off) : 0;
+        break;
+    }
+    // Runtimes on other threads find the same figure.
+    ref_ahead_.store(at, std::memory_order_relaxed);
+    return static_cast<uint16_t>(at);
 }
 
 ClassDesc& ClassRegistry::add(std::string name) {

@@ -2,6 +2,7 @@
 // Class descriptions: each component class lists its fields (bound by name from scene files),
 // its public operations (for buttons, zone events, delayed calls and scripts) and its named
 // sequences. One table serves the loader, the dispatch by name, `check` and the runner.
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -66,6 +67,13 @@ struct ClassDesc {
     const SeqDesc* seq(std::string_view n) const;
     // A new instance with its field labels set, in `pool` (or the global heap).
     std::unique_ptr<Component> create(Pool* pool = nullptr) const;
+    // Where behaviour `b` of this class keeps the pointer of its first single reference, in
+    // bytes from `b` (0: it has none): a hook's first read is most often that reference's
+    // object, which the frame fetches ahead. The same for every instance, so it is found once.
+    uint16_t ref_ahead(const Behaviour& b) const;
+
+  private:
+    mutable std::atomic<int32_t> ref_ahead_{-1};  // -1 until the first behaviour attaches
 };
 
 class ClassRegistry {

@@ -106,51 +106,58 @@ void Behaviour::detach(Runtime& rt) {
 
 // ---- Object ----------------------------------------------------------------------------
 
-namespace {
-
-// On a line of its own: the Life, then the object's first fields.
-struct alignas(64) ObjectBlock {
-    Life life;
-    alignas(Object) std::byte storage[sizeof(Object)];
+// The block the Life's count keeps: the object's other fields, and the record it frees.
+struct Object::Block {
+    Block(Record* r, Pool* p) : record(r), pool(p) {}
+    Block(const Block&) = delete;
+    ~Block() { pool->deallocate_apart(record, sizeof(Record), alignof(Record)); }
+    Record* record;
+    Pool* pool;  // kept by the count's allocator until after this goes
+    alignas(Detail) std::byte detail[sizeof(Detail)];
 };
 
-}  // namespace
-
 ObjectPtr Object::make(Runtime& rt, Scene& scene, std::string name) {
-    auto block = std::allocate_shared<ObjectBlock>(PoolAllocator<ObjectBlock>(rt.shared_pool()));
-    std::shared_ptr<Life> life(block, &block->life);
-    return ObjectPtr(new (block->storage) Object(rt, scene, std::move(name), std::move(life)));
+    static_assert(sizeof(Record) == 64, "an object's frame fields and Life on one line");
+    Pool& pool = rt.pool();
+    auto* record = static_cast<Record*>(pool.allocate_apart(sizeof(Record), alignof(Record)));
+    std::shared_ptr<Block> block;
+    try {
+        block = std::allocate_shared<Block>(PoolAllocator<Block>(rt.shared_pool()), record, &pool);
+    } catch (...) {
+        pool.deallocate_apart(record, sizeof(Record), alignof(Record));
+        throw;
+    }
+    Block& b = *block;
+    std::shared_ptr<Life> life(std::move(block), new (&record->life) Life());
+    auto* d = new (b.detail) Detail(rt, scene, std::move(life), std::move(name));
+    return ObjectPtr(new (record->object) Object(d));
 }
 
 void Object::Deleter::operator()(Object* o) const {
-    std::shared_ptr<Life> block = o->life_;  // the memory goes with the last reference
+    std::shared_ptr<Life> block = o->d_->life_;  // the memory goes with the last reference
     o->~Object();
 }
 
-Object::Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life)
-    : rt_(&rt), scene_(&scene), life_(std::move(life)), name_(std::move(name)) {
-    static_assert(offsetof(ObjectBlock, storage) + offsetof(Object, world_rot_) + sizeof(Quat) <=
-                  64);
+Object::~Object() {
+    d_->~Detail();
 }
-
-Object::~Object() = default;
 
 void Object::set_active(bool on) {
     if (active_self_ == on) return;
     active_self_ = on;
     if (!live_ || destroyed()) return;
-    if (rt_->tracing()) rt_->trace("active", path() + " " + fmt_bool(on));
+    if (d_->rt_->tracing()) d_->rt_->trace("active", path() + " " + fmt_bool(on));
     std::vector<Object*> changed;
     refresh_active(parent_ ? parent_->active_ : true, changed);
     bool shaped = false;
     for (Object* o : changed) shaped = shaped || o->shaped_;
-    rt_->physics().world_changed(shaped);
+    d_->rt_->physics().world_changed(shaped);
     for (Object* o : changed) {
         if (o->destroyed()) continue;
         if (o->active_)
-            rt_->object_activated(*o);
+            d_->rt_->object_activated(*o);
         else
-            rt_->object_deactivated(*o);
+            d_->rt_->object_deactivated(*o);
     }
 }
 
@@ -158,49 +165,49 @@ void Object::refresh_active(bool parent_active, std::vector<Object*>& changed) {
     bool now = parent_active && active_self_;
     if (now == active_) return;
     active_ = now;
-    rt_->refresh(*this);
+    d_->rt_->refresh(*this);
     changed.push_back(this);
-    for (Object* c : children_) c->refresh_active(now, changed);
+    for (Object* c : d_->children_) c->refresh_active(now, changed);
 }
 
 Object& Object::first_child() const {
-    if (children_.empty()) throw SceneError("object '" + local_path() + "' has no child");
-    return *children_.front();
+    if (d_->children_.empty()) throw SceneError("object '" + local_path() + "' has no child");
+    return *d_->children_.front();
 }
 
 void Object::set_visual(Value v) {
-    visual_ = std::move(v);
-    const Value* vis = visual_.find("visual");
+    d_->visual_ = std::move(v);
+    const Value* vis = d_->visual_.find("visual");
     const Value* shape = vis ? vis->find("shape") : nullptr;
     shaped_ = shape && shape->is_string();
-    if (live_) rt_->physics().structure_changed();
+    if (live_) d_->rt_->physics().structure_changed();
 }
 
 void Object::set_parent(Object* p) {
-    if (live_) rt_->physics().structure_changed();
+    if (live_) d_->rt_->physics().structure_changed();
     if (parent_)
-        std::erase(parent_->children_, this);
+        std::erase(parent_->d_->children_, this);
     else
-        std::erase(scene_->roots_, this);
+        std::erase(d_->scene_->roots_, this);
     parent_ = p;
     if (p)
-        p->children_.push_back(this);
+        p->d_->children_.push_back(this);
     else
-        scene_->roots_.push_back(this);
+        d_->scene_->roots_.push_back(this);
 }
 
 void Object::zone_moved() {
-    rt_->physics().zone_moved();
+    d_->rt_->physics().zone_moved();
 }
 
 void Object::update_world() const {
     if (!parent_) {
-        world_pos_ = local_pos_;
-        world_rot_ = local_rot_;
+        world_pos_ = d_->local_pos_;
+        world_rot_ = d_->local_rot_;
     } else {
         Quat pr = parent_->rotation();
-        world_pos_ = parent_->position() + pr.rotate(local_pos_);
-        world_rot_ = pr * local_rot_;
+        world_pos_ = parent_->position() + pr.rotate(d_->local_pos_);
+        world_rot_ = pr * d_->local_rot_;
     }
     world_stale_ = false;
 }
@@ -208,63 +215,64 @@ void Object::update_world() const {
 void Object::move_to(Vec3 p) {
     mark_moved();
     if (!parent_) {
-        local_pos_ = p;
+        d_->local_pos_ = p;
         return;
     }
     Quat inv = parent_->rotation();
     inv.x = -inv.x, inv.y = -inv.y, inv.z = -inv.z;
-    local_pos_ = inv.rotate(p - parent_->position());
+    d_->local_pos_ = inv.rotate(p - parent_->position());
 }
 
 void Object::set_position(Vec3 p) {
     move_to(p);
-    if (rt_->tracing() && live_)
-        rt_->trace("place", path() + " " + fmt_num(p.x) + " " + fmt_num(p.y) + " " + fmt_num(p.z));
+    if (d_->rt_->tracing() && live_)
+        d_->rt_->trace("place",
+                       path() + " " + fmt_num(p.x) + " " + fmt_num(p.y) + " " + fmt_num(p.z));
 }
 
 void Object::set_rotation(Quat q) {
     mark_moved();
     if (!parent_) {
-        local_rot_ = q;
+        d_->local_rot_ = q;
         return;
     }
     Quat inv = parent_->rotation();
     inv.x = -inv.x, inv.y = -inv.y, inv.z = -inv.z;
-    local_rot_ = inv * q;
+    d_->local_rot_ = inv * q;
 }
 
 Component* Object::get(std::string_view class_name) const {
-    for (auto& c : components_)
+    for (auto& c : d_->components_)
         if (c->desc() && c->desc()->name == class_name) return c.get();
     return nullptr;
 }
 
 Component& Object::add(std::unique_ptr<Component> c, const ClassDesc* desc) {
     c->object_ = this;
-    c->rt_ = rt_;
+    c->rt_ = d_->rt_;
     if (desc) c->desc_ = desc;
     Component& ref = *c;
-    components_.push_back(std::move(c));
+    d_->components_.push_back(std::move(c));
     if (live_) {
-        rt_->physics().structure_changed();
-        ref.attach(*rt_);
+        d_->rt_->physics().structure_changed();
+        ref.attach(*d_->rt_);
         if (active_)
             if (auto* b = dynamic_cast<Behaviour*>(&ref)) {
                 b->awoken_ = true;
-                rt_->guard([&] { b->awake(); });
-                if (b->enabled_) rt_->guard([&] { b->on_enable(); });
+                d_->rt_->guard([&] { b->awake(); });
+                if (b->enabled_) d_->rt_->guard([&] { b->on_enable(); });
             }
     }
     return ref;
 }
 
 std::string Object::local_path() const {
-    if (!parent_) return name_;
-    return parent_->local_path() + "/" + name_;
+    if (!parent_) return d_->name_;
+    return parent_->local_path() + "/" + d_->name_;
 }
 
 std::string Object::path() const {
-    return scene_->name() + ":" + local_path();
+    return d_->scene_->name() + ":" + local_path();
 }
 
 // ---- Scene -----------------------------------------------------------------------------
@@ -274,7 +282,7 @@ Object& Scene::create(std::string name, Object* parent) {
     Object& ref = *o;
     objects_.push_back(std::move(o));
     ref.parent_ = parent;
-    (parent ? parent->children_ : roots_).push_back(&ref);
+    (parent ? parent->d_->children_ : roots_).push_back(&ref);
     return ref;
 }
 
@@ -283,7 +291,7 @@ Object& Scene::create_template(std::string name, Object* parent) {
     Object& ref = *o;
     templates_.push_back(std::move(o));
     ref.parent_ = parent;
-    (parent ? parent->children_ : template_roots_).push_back(&ref);
+    (parent ? parent->d_->children_ : template_roots_).push_back(&ref);
     return ref;
 }
 

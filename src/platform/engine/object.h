@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and the components attached to them.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -159,9 +160,11 @@ constexpr HookMask hooks_of() {
 
 class Object {
   public:
-    // Objects are made by their scene (Scene::create): each in one block with its Life, which
-    // outlives the object while references to it remain, so that a reference's liveness test
-    // and the object's own first fields share a cache line.
+    // Objects are made by their scene (Scene::create). What a frame reads of an object (its
+    // flags and world transform) lies with its Life on one line, in slabs of such records apart
+    // from the rest of the object: a reference's liveness test and the read of the object's
+    // position cost one line, and a large scene's records lie densely. Both parts outlive the
+    // object while references to it remain.
     struct Deleter {
         void operator()(Object* o) const;
     };
@@ -170,37 +173,37 @@ class Object {
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    Runtime& runtime() const { return *rt_; }
-    Scene& scene() const { return *scene_; }
-    const std::string& name() const { return name_; }
-    void set_name(std::string n) { name_ = std::move(n); }
-    const std::string& tag() const { return tag_; }
-    void set_tag(std::string t) { tag_ = std::move(t); }
-    bool compare_tag(std::string_view t) const { return tag_ == t; }
+    Runtime& runtime() const { return *d_->rt_; }
+    Scene& scene() const { return *d_->scene_; }
+    const std::string& name() const { return d_->name_; }
+    void set_name(std::string n) { d_->name_ = std::move(n); }
+    const std::string& tag() const { return d_->tag_; }
+    void set_tag(std::string t) { d_->tag_ = std::move(t); }
+    bool compare_tag(std::string_view t) const { return d_->tag_ == t; }
 
     bool active_self() const { return active_self_; }
     bool active() const { return active_; }  // in the hierarchy
     void set_active(bool on);
-    bool destroyed() const { return !life_->alive; }
-    const std::shared_ptr<Life>& life() const { return life_; }
-    Ref<Object> ref() { return Ref<Object>(this, life_); }
+    bool destroyed() const;
+    const std::shared_ptr<Life>& life() const { return d_->life_; }
+    Ref<Object> ref() { return Ref<Object>(this, d_->life_); }
 
     Object* parent() const { return parent_; }
-    std::span<Object* const> children() const { return children_; }
+    std::span<Object* const> children() const { return d_->children_; }
     // First child; a scene error when there is none.
     Object& first_child() const;
     void set_parent(Object* p);
 
-    Vec3 local_position() const { return local_pos_; }
+    Vec3 local_position() const { return d_->local_pos_; }
     // A scene file places an object within 100 km of its parent: the physics stays precise there.
     static constexpr Range kPosition{-100000, 100000, "m"};
-    Quat local_rotation() const { return local_rot_; }
+    Quat local_rotation() const { return d_->local_rot_; }
     void set_local_position(Vec3 p) {
-        local_pos_ = p;
+        d_->local_pos_ = p;
         mark_moved();
     }
     void set_local_rotation(Quat q) {
-        local_rot_ = q;
+        d_->local_rot_ = q;
         mark_moved();
     }
     Vec3 position() const {
@@ -220,29 +223,29 @@ class Object {
 
     template <class T>
     T* get() const {
-        for (auto& c : components_)
+        for (auto& c : d_->components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     Ref<T> get_ref() const {
         T* t = get<T>();
-        return t ? Ref<T>(t, life_) : Ref<T>();
+        return t ? Ref<T>(t, d_->life_) : Ref<T>();
     }
     Component* get(std::string_view class_name) const;
     Component& add(std::unique_ptr<Component> c, const ClassDesc* desc = nullptr);
     template <class T>
     T& add() {
-        return static_cast<T&>(add(std::unique_ptr<Component>(new (&pool_of(*rt_)) T())));
+        return static_cast<T&>(add(std::unique_ptr<Component>(new (&pool_of(*d_->rt_)) T())));
     }
-    std::span<const std::unique_ptr<Component>> components() const { return components_; }
+    std::span<const std::unique_ptr<Component>> components() const { return d_->components_; }
 
     // "Scene:a/b" for traces; local_path() is "a/b".
     std::string path() const;
     std::string local_path() const;
 
     // Optional drawing data from the scene file; the headless core only carries it.
-    const Value& visual() const { return visual_; }
+    const Value& visual() const { return d_->visual_; }
     void set_visual(Value v);
     // The visual data names a shape: the physics may build colliders from it.
     bool shaped() const { return shaped_; }
@@ -252,7 +255,25 @@ class Object {
     friend class Scene;
     friend class Behaviour;
     friend class Physics;
-    Object(Runtime& rt, Scene& scene, std::string name, std::shared_ptr<Life> life);
+    // What a frame does not read: apart from the record, in the block that the Life's count
+    // keeps.
+    struct Detail {
+        Detail(Runtime& rt, Scene& scene, std::shared_ptr<Life> life, std::string name)
+            : rt_(&rt), scene_(&scene), life_(std::move(life)), name_(std::move(name)) {}
+        Runtime* rt_;
+        std::vector<Object*> children_;
+        std::vector<std::unique_ptr<Component>> components_;
+        Vec3 local_pos_;
+        Quat local_rot_;
+        Scene* scene_;
+        std::shared_ptr<Life> life_;
+        std::string name_, tag_ = "Untagged";
+        Value visual_;
+    };
+    struct Record;
+    struct Block;
+    explicit Object(Detail* d) : d_(d) {}
+    Life& life_record();
     void refresh_active(bool parent_active, std::vector<Object*>& changed);
     // World transforms are cached; a stale object has only stale descendants, so marking stops
     // at the first one already stale.
@@ -260,32 +281,35 @@ class Object {
         if (world_stale_) return;
         world_stale_ = true;
         if (zones_) zone_moved();
-        for (Object* c : children_) c->mark_moved();
+        for (Object* c : d_->children_) c->mark_moved();
     }
     void zone_moved();
     void update_world() const;
 
-    // What a frame reads first, on the line of the block that starts with the Life: flags and
-    // the world transform.
+    mutable Vec3 world_pos_;
+    mutable Quat world_rot_;
     bool active_self_ = true;
     bool active_ = false;  // becomes true when the object goes live
     bool live_ = false;    // part of a running scene (callbacks run)
     mutable bool world_stale_ = true;
     bool shaped_ = false;
     uint16_t zones_ = 0;  // trigger zones attached, whose grid hears of its moves
-    mutable Vec3 world_pos_;
-    mutable Quat world_rot_;
-    Runtime* rt_;
-    Scene* scene_;
-    std::shared_ptr<Life> life_;
-    Vec3 local_pos_;
-    Quat local_rot_;
     Object* parent_ = nullptr;
-    std::vector<Object*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    std::string name_, tag_ = "Untagged";
-    Value visual_;
+    Detail* d_;
 };
+
+// The object's line: the object's frame fields, then its Life.
+struct alignas(64) Object::Record {
+    alignas(Object) std::byte object[sizeof(Object)];
+    Life life;
+};
+
+inline bool Object::destroyed() const {
+    return !reinterpret_cast<const Record*>(this)->life.alive;
+}
+inline Life& Object::life_record() {
+    return reinterpret_cast<Record*>(this)->life;
+}
 
 using ObjectPtr = std::unique_ptr<Object, Object::Deleter>;
 

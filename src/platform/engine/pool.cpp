@@ -77,11 +77,24 @@ void Pool::lock() {
 }
 
 void* Pool::allocate(std::size_t n, std::size_t align) {
+    return take(classes_, n, align);
+}
+void Pool::deallocate(void* p, std::size_t n, std::size_t align) {
+    give(classes_, p, n, align);
+}
+void* Pool::allocate_apart(std::size_t n, std::size_t align) {
+    return take(apart_, n, align);
+}
+void Pool::deallocate_apart(void* p, std::size_t n, std::size_t align) {
+    give(apart_, p, n, align);
+}
+
+void* Pool::take(Class* classes, std::size_t n, std::size_t align) {
     std::size_t size = size_of(n, align);
     if (!kPooled || size > kLargest || align > 64)
         return ::operator new(size, std::align_val_t(align));
     lock();
-    Class& c = classes_[size / kGrain];
+    Class& c = classes[size / kGrain];
     void* p = c.free;
     if (p) {
         c.free = *static_cast<void**>(p);
@@ -102,12 +115,12 @@ void* Pool::allocate(std::size_t n, std::size_t align) {
     return p;
 }
 
-void Pool::deallocate(void* p, std::size_t n, std::size_t align) {
+void Pool::give(Class* classes, void* p, std::size_t n, std::size_t align) {
     std::size_t size = size_of(n, align);
     if (!kPooled || size > kLargest || align > 64)
         return ::operator delete(p, std::align_val_t(align));
     lock();
-    Class& c = classes_[size / kGrain];
+    Class& c = classes[size / kGrain];
     *static_cast<void**>(p) = c.free;
     c.free = p;
     unlock();

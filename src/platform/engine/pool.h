@@ -21,6 +21,10 @@ class Pool {
     // `align` up to 64; pieces above kLargest come from the global heap.
     void* allocate(std::size_t n, std::size_t align = alignof(std::max_align_t));
     void deallocate(void* p, std::size_t n, std::size_t align = alignof(std::max_align_t));
+    // The same from slabs of their own, unmixed with other pieces of their size: for small
+    // records that a frame reads in bulk, so that they lie as densely as they can.
+    void* allocate_apart(std::size_t n, std::size_t align = alignof(std::max_align_t));
+    void deallocate_apart(void* p, std::size_t n, std::size_t align = alignof(std::max_align_t));
 
     static constexpr std::size_t kGrain = 16, kLargest = 2048;
 
@@ -37,12 +41,15 @@ class Pool {
         char* end = nullptr;
     };
     static std::size_t size_of(std::size_t n, std::size_t align);
+    void* take(Class* classes, std::size_t n, std::size_t align);
+    void give(Class* classes, void* p, std::size_t n, std::size_t align);
     char* new_slab();
     void lock();
     void unlock() { busy_.store(false, std::memory_order_release); }
 
     std::atomic<bool> busy_{false};
     Class classes_[kLargest / kGrain + 1];
+    Class apart_[kLargest / kGrain + 1];
     std::vector<void*> slabs_;
     std::vector<void*> regions_;
     char* region_next_ = nullptr;

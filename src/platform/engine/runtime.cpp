@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/ads/stand_ins.h"
 #include "platform/engine/numbers.h"
@@ -149,24 +150,8 @@ void Runtime::app_pause(bool paused) {
 
 // ---- behaviours' hook lists ------------------------------------------------------------
 
-namespace {
-
-// Where the pointer of the behaviour's first reference field lies, in bytes from the behaviour:
-// what a hook reads first is most often the object it refers to.
-uint16_t first_ref_offset(const Behaviour& b) {
-    if (!b.desc()) return 0;
-    for (const FieldDesc& f : b.desc()->fields) {
-        if (!f.ref_slot) continue;
-        auto off = static_cast<const char*>(f.ref_slot(b)) - reinterpret_cast<const char*>(&b);
-        return off > 0 && off <= UINT16_MAX ? static_cast<uint16_t>(off) : 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
 void Runtime::attach(Behaviour& b) {
-    const uint16_t ahead = b.hooks_ ? first_ref_offset(b) : 0;
+    const uint16_t ahead = b.hooks_ && b.desc() ? b.desc()->ref_ahead(b) : 0;
     for (int k = 0; k < kHookCount; ++k)
         if (b.hooks_ & (1u << k)) {
             b.slots_.hook[k] = static_cast<uint32_t>(hooks_[k].slots.size());
@@ -200,7 +185,7 @@ void Runtime::refresh(Behaviour& b) {
 }
 
 void Runtime::refresh(Object& o) {
-    for (auto& c : o.components_)
+    for (auto& c : o.d_->components_)
         if (Behaviour* b = c->as_behaviour()) refresh(*b);
 }
 
@@ -220,35 +205,40 @@ void Runtime::run_hook(BehaviourHook hook, F&& call) {
 template <class F>
 [[gnu::noinline]] void Runtime::run_hook_from(BehaviourHook hook, F& call, std::size_t& i) {
     // By index: a callback may attach behaviours, which go on the end of the list.
-    // The behaviours a few entries on are asked for early: in a large scene each is a miss.
-    // Half as far on, with the behaviour already at hand, so is the target of its first
-    // reference: in a large scene the hook's read of that object is the next miss.
-    constexpr std::size_t kAhead = 24, kTargetAhead = 12;
+    // The behaviours a few entries on are asked for early: in a large scene each is a miss. So
+    // is the target of each one's first reference, from what the entry kept of it last frame:
+    // in a large scene the hook's read of that object is the next miss.
+    constexpr std::size_t kAhead = 24, kTargetAhead = 24;
     auto& list = hooks_[hook].slots;
     // A short list's behaviours and their targets stay cached from one frame to the next:
-    // there the early look at each target only costs instructions.
-    const bool far = list.size() >= 1024;
-    for (std::size_t at = i; at < list.size(); ++at) {
-        assert(list[at].on ==
-               (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
-        if (at + kAhead < list.size()) {
-            const char* ahead = reinterpret_cast<const char*>(list[at + kAhead].b);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
-        }
-        if (far && at + kTargetAhead < list.size()) {
-            const HookList::Slot& s = list[at + kTargetAhead];
-            if (s.ahead && s.on) {
-                const void* target;
-                std::memcpy(&target, reinterpret_cast<const char*>(s.b) + s.ahead, sizeof target);
-                __builtin_prefetch(target);
+    // there the early look at each target only costs instructions, so it has a loop without.
+    auto pass = [&](auto far) {
+        for (std::size_t at = i; at < list.size(); ++at) {
+            assert(list[at].on ==
+                   (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
+            if (at + kAhead < list.size()) {
+                const char* ahead = reinterpret_cast<const char*>(list[at + kAhead].b);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+            }
+            if constexpr (decltype(far)::value)
+                if (at + kTargetAhead < list.size())
+                    if (const void* t = list[at + kTargetAhead].target) __builtin_prefetch(t);
+            if (list[at].on) {
+                i = at;  // only written, never read back: the loop keeps its own
+                call(*list[at].b);
+                // The behaviour's line is at hand now; it may have left the list in its call.
+                if constexpr (decltype(far)::value)
+                    if (HookList::Slot& s = list[at]; s.ahead && s.b)
+                        std::memcpy(&s.target, reinterpret_cast<const char*>(s.b) + s.ahead,
+                                    sizeof s.target);
             }
         }
-        if (list[at].on) {
-            i = at;  // only written, never read back: the loop keeps its own
-            call(*list[at].b);
-        }
-    }
+    };
+    if (list.size() >= 1024)
+        pass(std::true_type{});
+    else
+        pass(std::false_type{});
     i = list.size();
 }
 

@@ -301,9 +301,12 @@ class Runtime {
         struct Slot {
             Behaviour* b;
             bool on;
-            // Bytes from the behaviour to the pointer of its first reference field, whose
-            // target the pass fetches a few entries ahead; 0 for none.
+            // Bytes from the behaviour to the pointer of its first reference field; 0 for none.
             uint16_t ahead = 0;
+            // What that pointer held after the behaviour's last call in a long list: the next
+            // frame fetches it early from here, without waiting on the behaviour's own line. A
+            // stale one only costs a useless fetch.
+            const void* target = nullptr;
         };
         std::vector<Slot> slots;
         bool holes = false;

@@ -83,13 +83,14 @@ void Runtime::make_live(Object& root) {
         stack.pop_back();
         order.push_back(o);
         shaped = shaped || o->shaped_;
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+        for (auto it = o->d_->children_.rbegin(); it != o->d_->children_.rend(); ++it)
+            stack.push_back(*it);
     }
     physics_.world_changed(shaped);
     for (Object* o : order) {
         o->live_ = true;
         o->active_ = o->active_self_ && (!o->parent_ || o->parent_->active_);
-        for (auto& c : o->components_) c->attach(*this);
+        for (auto& c : o->d_->components_) c->attach(*this);
     }
     for (Object* o : order)
         if (o->active_ && !o->destroyed()) object_activated(*o);
@@ -97,8 +98,8 @@ void Runtime::make_live(Object& root) {
 
 void Runtime::object_activated(Object& o) {
     maybe_unstarted_ = true;
-    for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        Behaviour* b = o.components_[i]->as_behaviour();
+    for (std::size_t i = 0; i < o.d_->components_.size(); ++i) {
+        Behaviour* b = o.d_->components_[i]->as_behaviour();
         if (!b) continue;
         if (!b->awoken_) {
             b->awoken_ = true;
@@ -109,8 +110,8 @@ void Runtime::object_activated(Object& o) {
 }
 
 void Runtime::object_deactivated(Object& o) {
-    for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        Behaviour* b = o.components_[i]->as_behaviour();
+    for (std::size_t i = 0; i < o.d_->components_.size(); ++i) {
+        Behaviour* b = o.d_->components_[i]->as_behaviour();
         if (!b) continue;
         if (b->awoken_ && b->enabled_) guard([&] { b->on_disable(); });
         stop_sequences(*b);
@@ -121,12 +122,12 @@ void Runtime::dont_destroy_on_load(Object& o) {
     if (o.destroyed()) return;  // it would come back to life among the survivors
     Object* root = &o;
     while (root->parent_) root = root->parent_;
-    Scene& from = *root->scene_;
+    Scene& from = *root->d_->scene_;
     if (&from == survivors_.get()) return;
     physics_.structure_changed();  // the physics meets the survivors after the active scene
     std::vector<Object*> subtree{root};
     for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (Object* c : subtree[i]->children_) subtree.push_back(c);
+        for (Object* c : subtree[i]->d_->children_) subtree.push_back(c);
     std::erase(from.roots_, root);
     survivors_->roots_.push_back(root);
     for (Object* m : subtree) {
@@ -136,7 +137,7 @@ void Runtime::dont_destroy_on_load(Object& o) {
             survivors_->objects_.push_back(std::move(*it));
             from.objects_.erase(it);
         }
-        m->scene_ = survivors_.get();
+        m->d_->scene_ = survivors_.get();
     }
 }
 
@@ -179,21 +180,21 @@ Object& Runtime::instantiate(Object& original, Object* parent) {
     std::function<Object&(Object&, Object*, bool)> copy = [&](Object& src, Object* par,
                                                               bool root) -> Object& {
         Object& dst = active_->create(root ? src.name() + "(Clone)" : src.name(), par);
-        dst.tag_ = src.tag_;
+        dst.d_->tag_ = src.d_->tag_;
         dst.active_self_ = src.active_self_;
-        dst.local_pos_ = src.local_pos_;
-        dst.local_rot_ = src.local_rot_;
-        dst.visual_ = src.visual_;
+        dst.d_->local_pos_ = src.d_->local_pos_;
+        dst.d_->local_rot_ = src.d_->local_rot_;
+        dst.d_->visual_ = src.d_->visual_;
         dst.shaped_ = src.shaped_;
         map.push_back({&src, &dst});
-        for (auto& c : src.components_) {
+        for (auto& c : src.d_->components_) {
             auto cc = c->clone();
             if (auto* b = dynamic_cast<Behaviour*>(cc.get())) b->awoken_ = b->started_ = false;
             cc->object_ = &dst;
             cc->rt_ = this;
-            dst.components_.push_back(std::move(cc));
+            dst.d_->components_.push_back(std::move(cc));
         }
-        for (Object* ch : src.children_) copy(*ch, &dst, false);
+        for (Object* ch : src.d_->children_) copy(*ch, &dst, false);
         return dst;
     };
     Object& root = copy(original, parent, true);
@@ -203,7 +204,7 @@ Object& Runtime::instantiate(Object& original, Object* parent) {
         return o;
     };
     for (auto& [from, to] : map)
-        for (auto& c : to->components_)
+        for (auto& c : to->d_->components_)
             if (c->desc())
                 for (auto& f : c->desc()->fields) f.remap(*c, remap);
     if (tracing()) trace("copy", original.name() + " " + root.path());
@@ -215,9 +216,9 @@ void Runtime::destroy(Object& o) {
     if (o.destroyed()) return;
     if (tracing()) trace("destroy", o.path());
     if (o.parent_)
-        std::erase(o.parent_->children_, &o);
+        std::erase(o.parent_->d_->children_, &o);
     else
-        std::erase(o.scene_->roots_, &o);
+        std::erase(o.d_->scene_->roots_, &o);
     kill(o, true);
 }
 
@@ -227,7 +228,7 @@ void Runtime::kill(Object& o, bool traced) {
     bool shaped = false;
     for (std::size_t i = 0; i < subtree.size(); ++i) {
         shaped = shaped || subtree[i]->shaped_;
-        for (Object* c : subtree[i]->children_) subtree.push_back(c);
+        for (Object* c : subtree[i]->d_->children_) subtree.push_back(c);
     }
     physics_.world_changed(shaped);
     for (Object* m : subtree) {
@@ -235,7 +236,7 @@ void Runtime::kill(Object& o, bool traced) {
         bool was_active = m->active_;
         m->active_ = false;
         if (m->live_) refresh(*m);
-        for (auto& c : m->components_) {
+        for (auto& c : m->d_->components_) {
             if (Behaviour* b = c->as_behaviour()) {
                 if (was_active && b->awoken_ && b->enabled_) guard([&] { b->on_disable(); });
                 if (b->awoken_) guard([&] { b->on_destroy(); });
@@ -244,7 +245,7 @@ void Runtime::kill(Object& o, bool traced) {
             }
             if (m->live_) c->detach(*this);
         }
-        m->life_->alive = false;
+        m->life_record().alive = false;
     }
     if (traced) to_destroy_.push_back(&o);
 }
@@ -269,8 +270,8 @@ void Runtime::purge() {
         // The subtree stays owned by its scene's list; free it there.
         std::vector<Object*> subtree{o};
         for (std::size_t i = 0; i < subtree.size(); ++i)
-            for (Object* c : subtree[i]->children_) subtree.push_back(c);
-        Scene& s = *o->scene_;
+            for (Object* c : subtree[i]->d_->children_) subtree.push_back(c);
+        Scene& s = *o->d_->scene_;
         std::erase_if(s.objects_, [&](auto& p) {
             return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
         });

@@ -37,6 +37,32 @@ TEST(Pool, PiecesStayApartAcrossHeapSlabsAndRegions) {
     for (auto& piece : pieces) pool.deallocate(piece.p, piece.n, piece.n == 320 ? 64 : 16);
 }
 
+// Regions a pool gives back serve the next pools: two pools alive at once, after one that went,
+// never share a byte.
+TEST(Pool, RegionsGivenBackServeOnePoolAtATime) {
+    constexpr std::size_t kPiece = 1024, kEach = 8 * 1024 * 1024 / kPiece;
+    {
+        Pool first;
+        for (std::size_t i = 0; i < kEach; ++i) std::memset(first.allocate(kPiece), 1, kPiece);
+    }
+    Pool a, b;
+    std::vector<unsigned char*> pa, pb;
+    for (std::size_t i = 0; i < kEach; ++i) {
+        pa.push_back(static_cast<unsigned char*>(a.allocate(kPiece)));
+        std::memset(pa.back(), 0xaa, kPiece);
+        pb.push_back(static_cast<unsigned char*>(b.allocate(kPiece)));
+        std::memset(pb.back(), 0xbb, kPiece);
+    }
+    for (std::size_t i = 0; i < kEach; ++i) {
+        ASSERT_EQ(pa[i][0], 0xaa) << "piece " << i;
+        ASSERT_EQ(pa[i][kPiece - 1], 0xaa) << "piece " << i;
+        ASSERT_EQ(pb[i][0], 0xbb) << "piece " << i;
+        ASSERT_EQ(pb[i][kPiece - 1], 0xbb) << "piece " << i;
+    }
+    for (auto* p : pa) a.deallocate(p, kPiece);
+    for (auto* p : pb) b.deallocate(p, kPiece);
+}
+
 // Pieces asked for apart lie side by side, whatever pieces of their size come between them; a
 // freed one is the next given back.
 TEST(Pool, PiecesApartLieSideBySide) {

@@ -70,6 +70,36 @@ Region& region() {
     static Region* r = new Region;
     return *r;
 }
+
+// Regions given back, for the next runtime's pool: a scene reloaded into a fresh runtime would
+// otherwise fault in and zero every one of them again, a third of a large cold load. Up to
+// kKept of them (what a scene of 100,000 objects fills); past that they go back to the system.
+// Kept ones are advised as free, so that the kernel may still take their pages under pressure
+// while a reuse before that costs no fault.
+class Kept {
+  public:
+    static constexpr std::size_t kKept = 16;
+    char* take() {
+        std::lock_guard lock(mu_);
+        return n_ ? at_[--n_] : nullptr;
+    }
+    bool give(char* p) {
+        std::lock_guard lock(mu_);
+        if (n_ == kKept) return false;
+        at_[n_++] = p;
+        return true;
+    }
+
+  private:
+    std::mutex mu_;
+    char* at_[kKept] = {};
+    std::size_t n_ = 0;
+};
+
+Kept& kept() {
+    static Kept* k = new Kept;
+    return *k;
+}
 #endif
 
 }  // namespace
@@ -78,6 +108,8 @@ Region& region() {
 // large page. Without large pages it is an ordinary mapping, faulted in as used.
 char* map_region(std::size_t bytes) noexcept {
 #ifdef SLOG_CHUNK_REGION
+    if (bytes == kRegion)
+        if (char* p = kept().take()) return p;
     void* m = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     auto at = reinterpret_cast<std::uintptr_t>(m);
@@ -95,7 +127,10 @@ char* map_region(std::size_t bytes) noexcept {
 
 void release_region(char* p, std::size_t bytes) noexcept {
 #ifdef SLOG_CHUNK_REGION
-    if (p) munmap(p, bytes);
+    if (!p) return;
+    // Advised before it is listed: once listed, another thread may take it and fill it.
+    if (bytes == kRegion && madvise(p, bytes, MADV_FREE) == 0 && kept().give(p)) return;
+    munmap(p, bytes);
 #else
     (void)p, (void)bytes;
 #endif

@@ -15,7 +15,9 @@ void give_chunk(void* p) noexcept;
 
 // `bytes` (a power of two) of fresh memory aligned to its size and advised for large pages, or
 // null where there is no such mapping (the web build, sanitizer builds, no address space left).
-// Given back with release_region.
+// Given back with release_region, which keeps a few regions of 2 MB for the next map_region
+// (a scene reloaded into a fresh runtime) and unmaps the rest. A kept region's contents are
+// undefined: the kernel may have zeroed it.
 char* map_region(std::size_t bytes) noexcept;
 void release_region(char* p, std::size_t bytes) noexcept;
 

@@ -129,13 +129,6 @@ std::string with_unit(double d, std::string_view unit) {
 
 }  // namespace
 
-bool Range::holds(double v) const {
-    if (whole) return v >= lo && v <= hi && v == std::trunc(v);
-    // Fields are floats: the ends count as the floats nearest them, so a scene's 0.01 (a float
-    // a little below 0.01) lies in a range that starts at 0.01.
-    return v >= static_cast<float>(lo) && v <= static_cast<float>(hi);
-}
-
 std::string Range::text() const {
     return std::string(whole ? "a whole number " : "") + "from " + fmt_range_number(lo) + " to " +
            with_unit(hi, unit);

@@ -3,6 +3,7 @@
 // and `check` refuse a scene value outside it (a scene error naming the field, the value and
 // the range); game code that sets the value at run time gets the nearest value in range and one
 // error line.
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,13 @@ struct Range {
     std::string_view unit;  // "kg", "m", "1/s"; empty for a plain number
     bool whole = false;     // whole numbers only
 
-    bool holds(double v) const;
+    // Inline: the loader asks it of every number of a terrain's roads and of most fields.
+    bool holds(double v) const {
+        if (whole) return v >= lo && v <= hi && v == std::trunc(v);
+        // Fields are floats: the ends count as the floats nearest them, so a scene's 0.01 (a
+        // float a little below 0.01) lies in a range that starts at 0.01.
+        return v >= static_cast<float>(lo) && v <= static_cast<float>(hi);
+    }
     // The nearest value in range; NaN gives `lo`.
     double nearest(double v) const { return v >= lo ? (v <= hi ? v : hi) : lo; }
     // "from 100 to 100000 kg"

@@ -1,6 +1,7 @@
 #include "platform/engine/scene_file.h"
 
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -25,12 +26,20 @@ struct Problems {
         if (!list) throw SceneError(msg);
         list->push_back(msg);
     }
+    // Whether the problems are collected (check) rather than thrown at the first (loading).
+    bool collecting() const { return list != nullptr; }
 };
+
+// How a problem names the object at `path`: worded only when there is a problem to report.
+std::string object_at(const std::string& path) {
+    return "object '" + path + "'";
+}
 
 struct PendingFields {
     Component* comp;
     const Value* fields;
-    std::string at;
+    const std::string* path;  // kept by the builder
+    std::string at() const { return object_at(*path); }
 };
 
 // Each object under its parent and name, in one open-addressed table: a look-up is a probe
@@ -191,32 +200,42 @@ class Builder {
             m.name->as_string().find('/') != std::string::npos)
             return p_.add(unnamed(), "object needs a \"name\" without '/'");
         std::string name(m.name->as_string());
-        std::string path = parent_path.empty() ? name : parent_path + "/" + name;
-        if (templ && parent_path.empty()) path = "@" + path;
-        std::string at = "object '" + path + "'";
+        std::string path;
+        if (parent_path.empty()) {
+            if (templ) path = "@";
+            path += name;
+        } else {
+            path.reserve(parent_path.size() + 1 + name.size());
+            path.append(parent_path).append(1, '/').append(name);
+        }
+        // The path outlives this call only where a component's fields name it for later
+        // problems: copied once, on its first component.
+        const std::string* kept = nullptr;
+        auto keep = [&] { return kept ? kept : kept = &paths_.emplace_back(path); };
+        auto at = [&] { return object_at(path); };
         if (unknown)
             for (auto& [k, _] : v.as_object())
-                if (!m.slot(k)) p_.add(at, "unknown key \"" + std::string(k) + "\"");
+                if (!m.slot(k)) p_.add(at(), "unknown key \"" + std::string(k) + "\"");
         Object& o = templ ? scene_.create_template(std::move(name), parent)
                           : scene_.create(std::move(name), parent);
         if (const Value* t = m.tag) {
             if (t->is_string())
                 o.set_tag(std::string(t->as_string()));
             else
-                p_.add(at, "\"tag\" must be a string");
+                p_.add(at(), "\"tag\" must be a string");
         }
         if (const Value* a = m.active) {
             if (a->is_bool())
                 o.set_active(a->as_bool());
             else
-                p_.add(at, "\"active\" must be true or false");
+                p_.add(at(), "\"active\" must be true or false");
         }
         Vec3 pos, rot;
         if (const Value* pv = m.position) {
             if (!read_vec3(*pv, pos))
-                p_.add(at, "\"position\" must be [x, y, z] of numbers within the float range");
+                p_.add(at(), "\"position\" must be [x, y, z] of numbers within the float range");
             else if (auto bad = RangeTraits<Vec3>::check(pos, Object::kPosition); !bad.empty())
-                p_.add(at, "\"position\" " + bad);
+                p_.add(at(), "\"position\" " + bad);
             else
                 o.set_local_position(pos);
         }
@@ -224,35 +243,41 @@ class Builder {
             if (read_vec3(*rv, rot))
                 o.set_local_rotation(Quat::euler(rot.x, rot.y, rot.z));
             else
-                p_.add(at, "\"rotation\" must be [x, y, z] in degrees, within the float range");
+                p_.add(at(), "\"rotation\" must be [x, y, z] in degrees, within the float range");
         }
         const Value* visual = m.visual;
         const Value* ui = m.ui;
         if (visual || ui) {
-            for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at, msg);
-            if (const Value* size = visual ? visual->find("size") : nullptr;
-                size && size->is_array())
-                visual_sizes_.push_back({at, size, is_terrain_visual(*visual)});
-            Value::Object vo;
-            if (visual) vo.emplace("visual", *visual);
-            if (ui) vo.emplace("ui", *ui);
-            o.set_visual(Value(std::move(vo)));
+            for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at(), msg);
+            // Sizes are held to their ranges only by `check`'s lint.
+            if (p_.collecting())
+                if (const Value* size = visual ? visual->find("size") : nullptr;
+                    size && size->is_array())
+                    visual_sizes_.push_back({at(), size, is_terrain_visual(*visual)});
+            // {"ui": ..., "visual": ...}, its keys in order, in one block.
+            ValueMember parts[2];
+            std::size_t n = 0;
+            if (ui) parts[n++] = {"ui", *ui};
+            if (visual) parts[n++] = {"visual", *visual};
+            o.set_visual(Value::sorted_members(parts, n));
         }
         if (const Value* cs = m.components) {
             if (!cs->is_array()) {
-                p_.add(at, "\"components\" must be a list");
+                p_.add(at(), "\"components\" must be a list");
             } else {
-                for (auto& c : cs->as_array()) component(o, c, at);
+                for (auto& c : cs->as_array()) component(o, c, keep);
             }
         }
         if (const Value* ch = m.children) {
-            if (!ch->is_array()) return p_.add(at, "\"children\" must be a list");
+            if (!ch->is_array()) return p_.add(at(), "\"children\" must be a list");
             for (std::size_t i = 0; i < ch->as_array().size(); ++i)
                 object(ch->as_array()[i], &o, templ, path, i);
         }
     }
 
-    void component(Object& o, const Value& c, const std::string& at) {
+    template <class Keep>
+    void component(Object& o, const Value& c, Keep& keep) {
+        auto at = [&] { return object_at(*keep()); };
         const Value *type = nullptr, *en = nullptr, *f = nullptr;
         bool unknown = false;
         if (c.is_object())
@@ -266,26 +291,26 @@ class Builder {
                 else
                     unknown = true;
             }
-        if (!type || !type->is_string()) return p_.add(at, "component needs a \"type\"");
+        if (!type || !type->is_string()) return p_.add(at(), "component needs a \"type\"");
         const ClassDesc* d = rt_.classes().find(type->as_string());
         if (!d)
-            return p_.add(at, "unknown component type '" + std::string(type->as_string()) + "'");
+            return p_.add(at(), "unknown component type '" + std::string(type->as_string()) + "'");
         if (unknown)
             for (auto& [k, _] : c.as_object())
                 if (k != "type" && k != "fields" && k != "enabled")
-                    p_.add(at, d->name + ": unknown key \"" + std::string(k) + "\"");
+                    p_.add(at(), d->name + ": unknown key \"" + std::string(k) + "\"");
         Component& comp = o.add(d->create(&rt_.pool()), d);
         if (en) {
             if (auto* b = dynamic_cast<Behaviour*>(&comp); b && en->is_bool())
                 b->set_enabled(en->as_bool());
             else
-                p_.add(at, d->name + ": \"enabled\" must be true or false on a behaviour");
+                p_.add(at(), d->name + ": \"enabled\" must be true or false on a behaviour");
         }
         if (f && !f->is_object()) {
-            p_.add(at, d->name + ": \"fields\" must be an object");
+            p_.add(at(), d->name + ": \"fields\" must be an object");
             f = nullptr;
         }
-        pending_.push_back({&comp, f, at});
+        pending_.push_back({&comp, f, keep()});
     }
 
     void bind_all() {
@@ -296,14 +321,14 @@ class Builder {
             for (auto& [k, v] : pf.fields->as_object()) {
                 const FieldDesc* fd = d->field(k);
                 if (!fd) {
-                    p_.add(pf.at, "field " + d->name + "." + std::string(k) + ": " + d->name +
-                                      " has no such field");
+                    p_.add(pf.at(), "field " + d->name + "." + std::string(k) + ": " + d->name +
+                                        " has no such field");
                     continue;
                 }
                 try {
                     fd->bind(*pf.comp, v, binder);
                 } catch (const SceneError& e) {
-                    p_.add(pf.at, e.what());
+                    p_.add(pf.at(), e.what());
                 }
             }
         }
@@ -328,13 +353,13 @@ class Builder {
                 if (!is_size_key(k) || !v.is_array() || (fd && fd->range)) continue;
                 for (auto& e : v.as_array())
                     if (e.is_number() && e.as_number() < 0) {
-                        p_.add(pf.at, "field " + pf.comp->desc()->name + "." + std::string(k) +
-                                          ": a size must not be negative");
+                        p_.add(pf.at(), "field " + pf.comp->desc()->name + "." + std::string(k) +
+                                            ": a size must not be negative");
                         break;
                     }
             }
             if (auto* r = dynamic_cast<Route*>(pf.comp)) {
-                if (r->points.size() == 0) p_.add(pf.at, "Route has no points");
+                if (r->points.size() == 0) p_.add(pf.at(), "Route has no points");
             }
         }
         // A terrain's size along x and z has its range, which the game enforces too.
@@ -385,7 +410,7 @@ class Builder {
                     continue;
                 if (auto problem = clip_problem(sounds_dir, std::string(v.as_string()));
                     !problem.empty())
-                    p_.add(pf.at, "field " + fd->label + ": " + problem);
+                    p_.add(pf.at(), "field " + fd->label + ": " + problem);
             }
     }
 
@@ -396,9 +421,10 @@ class Builder {
 
     // Buttons and zone events name operations: each must exist on the class it targets.
     void check_calls() {
-        auto check = [&](const std::string& at, Object* target, const std::string& cls,
-                         const std::string& op, bool has_arg) {
+        auto check = [&](const PendingFields& pf, const char* what, Object* target,
+                         const std::string& cls, const std::string& op, bool has_arg) {
             if (!target) return;
+            std::string at = pf.at() + what;
             Component* c = target->get(cls);
             if (!c) return p_.add(at, "'" + target->local_path() + "' has no component " + cls);
             const OpDesc* o = c->desc()->op(op);
@@ -410,10 +436,10 @@ class Builder {
             if (auto* b = dynamic_cast<Button*>(pf.comp)) {
                 for (auto& bnd : b->onClick)
                     if (!bnd.component.empty())
-                        check(pf.at + ": Button.onClick", bnd.target.raw(), bnd.component, bnd.op,
+                        check(pf, ": Button.onClick", bnd.target.raw(), bnd.component, bnd.op,
                               bnd.arg.has_value());
             } else if (auto* z = dynamic_cast<ZoneEvent*>(pf.comp)) {
-                check(pf.at + ": ZoneEvent", z->target.raw(), z->component, z->op, z->has_arg);
+                check(pf, ": ZoneEvent", z->target.raw(), z->component, z->op, z->has_arg);
             }
         }
     }
@@ -423,6 +449,7 @@ class Builder {
     Scene& scene_;
     Problems& p_;
     std::vector<PendingFields> pending_;
+    std::deque<std::string> paths_;  // the paths pending_ points to
     struct VisualSize {
         std::string at;
         const Value* size;

@@ -143,6 +143,10 @@ class Value {
         v.u_.l = {p, n};
         return v;
     }
+    // An object of the `n` members at `sorted`, their keys ascending and none twice, in one
+    // block as Value(Object) makes it: for a small object built in code without a list of
+    // strings. The members' values are moved from.
+    static Value sorted_members(ValueMember* sorted, std::size_t n);
     // This view as a value stored in `h`: counted only by the copies made of it.
     void in(ValueHold* h) {
         if (type() >= kString) tag_ = reinterpret_cast<std::uintptr_t>(h) | type();
@@ -403,6 +407,26 @@ inline Value::Value(Object o) : tag_(kObject) {
     }
     set(kObject, b);
     u_.l = {b->items(), o.size()};
+}
+
+inline Value Value::sorted_members(ValueMember* sorted, std::size_t n) {
+    Value out;
+    out.tag_ = kObject;
+    if (n == 0) return out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < n; ++i) chars += sorted[i].first.size();
+    auto* b = value_detail::HeapBlock<ValueMember>::make(n, chars);
+    char* keys = b->extra();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string_view k = sorted[i].first;
+        if (!k.empty()) std::memcpy(keys, k.data(), k.size());
+        new (b->items() + i)
+            ValueMember{std::string_view(keys, k.size()), std::move(sorted[i].second)};
+        keys += k.size();
+    }
+    out.set(kObject, b);
+    out.u_.l = {b->items(), n};
+    return out;
 }
 
 inline const ValueMember* ValueObjectView::find(std::string_view key) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include "platform/engine/scene_file.h"
 #include "platform/terrain/terrain.h"
@@ -11,9 +12,16 @@ namespace slog {
 
 namespace {
 
-const std::set<std::string, std::less<>> kShapes = {
-    "box",  "cylinder", "sphere", "cone",   "wheel",   "truck", "bus", "tree",
-    "rock", "building", "tunnel", "walker", "terrain", "water", "none"};
+// A plain list: a tree's look-up cost more than the rest of a prop's check.
+constexpr std::string_view kShapes[] = {"box",    "cylinder", "sphere",  "cone",  "wheel",
+                                        "truck",  "bus",      "tree",    "rock",  "building",
+                                        "tunnel", "walker",   "terrain", "water", "none"};
+
+bool is_shape(std::string_view s) {
+    for (std::string_view k : kShapes)
+        if (k.size() == s.size() && k == s) return true;
+    return false;
+}
 
 bool is_color(const Value& v) {
     if (!v.is_string()) return false;
@@ -51,7 +59,7 @@ std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
             out.push_back("\"visual\" must be an object");
         } else {
             const Value* shape = visual.find("shape");
-            if (!shape || !shape->is_string() || !kShapes.count(shape->as_string()))
+            if (!shape || !shape->is_string() || !is_shape(shape->as_string()))
                 out.push_back("visual: unknown or missing \"shape\"");
             const bool terrain = shape && shape->is_string() && shape->as_string() == "terrain";
             for (auto& [k, v] : visual.as_object()) {

@@ -43,7 +43,14 @@ TEST(Pool, RegionsGivenBackServeOnePoolAtATime) {
     constexpr std::size_t kPiece = 1024, kEach = 8 * 1024 * 1024 / kPiece;
     {
         Pool first;
-        for (std::size_t i = 0; i < kEach; ++i) std::memset(first.allocate(kPiece), 1, kPiece);
+        std::vector<void*> pieces;
+        for (std::size_t i = 0; i < kEach; ++i) {
+            pieces.push_back(first.allocate(kPiece));
+            std::memset(pieces.back(), 1, kPiece);
+        }
+        // Given back piece by piece: where the pool takes every piece from the heap (sanitizer
+        // builds) that is what frees them.
+        for (void* p : pieces) first.deallocate(p, kPiece);
     }
     Pool a, b;
     std::vector<unsigned char*> pa, pb;

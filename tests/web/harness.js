@@ -38,8 +38,16 @@ async function serve(moduleDir) {
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
 }
 
+// Browser profiles made for the tests, removed when the process ends.
+const profiles = [];
+process.on('exit', () => {
+  for (const dir of profiles) fs.rmSync(dir, { recursive: true, force: true });
+});
+
 function profile() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'slog-web-test-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'slog-web-test-'));
+  profiles.push(dir);
+  return dir;
 }
 
 // A browser on `profileDir`; newPage() and close() as the tests use them.

@@ -91,6 +91,15 @@ class Render : public ::testing::TestWithParam<bool> {
         return f;
     }
 
+    // The same without the panel, the sun off and the ambient light dim: lamps show.
+    static RenderFrame dark_scene(const Terrain* ground) {
+        RenderFrame f = scene(ground);
+        f.ui.clear();
+        f.lighting.sun = {0, 0, 0, 1};
+        f.lighting.ambient = {0.05f, 0.05f, 0.05f, 1};
+        return f;
+    }
+
     static Terrain flat_ground() {
         Terrain t;
         t.origin = {-100, 0, -100};
@@ -216,10 +225,7 @@ TEST_P(Render, KeptTerrainTrianglesMatchFreshOnesAsTheCameraMoves) {
 
 TEST_P(Render, PointLightsAndFogChangeTheBox) {
     Terrain ground = flat_ground();
-    RenderFrame f = scene(&ground);
-    f.ui.clear();
-    f.lighting.sun = {0, 0, 0, 1};
-    f.lighting.ambient = {0.05f, 0.05f, 0.05f, 1};
+    RenderFrame f = dark_scene(&ground);
     int dark = render(f).at(kW / 2, kH / 2).r;
     f.lighting.points.push_back({{0, 1.5f, -2}, {3, 3, 3, 1}, 6});
     int lit = render(f).at(kW / 2, kH / 2).r;
@@ -236,10 +242,7 @@ TEST_P(Render, PointLightsAndFogChangeTheBox) {
 // program reads.
 TEST_P(Render, EveryLampCountLightsTheGroundAndTheBoxTheSame) {
     Terrain ground = flat_ground();
-    RenderFrame f = scene(&ground);
-    f.ui.clear();
-    f.lighting.sun = {0, 0, 0, 1};
-    f.lighting.ambient = {0.05f, 0.05f, 0.05f, 1};
+    RenderFrame f = dark_scene(&ground);
     Image dark = render(f);
     const PointLight lamp{{0, 1.5f, -2}, {3, 3, 3, 1}, 6};
     f.lighting.points = {lamp};

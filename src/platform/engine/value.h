@@ -159,6 +159,10 @@ class Value {
     };
     ValueHold* hold() const { return reinterpret_cast<ValueHold*>(tag_ & ~std::uintptr_t{7}); }
     void set(Kind k, ValueHold* h) { tag_ = reinterpret_cast<std::uintptr_t>(h) | k; }
+    // An object of the `n` members at `m` (each a key in `first`, a Value in `second`, sorted
+    // by key), keys and values moved into one heap block.
+    template <class Member>
+    static Value members_block(Member* m, std::size_t n);
     void drop() {
         if (ValueHold* h = hold()) h->release();
     }
@@ -393,40 +397,30 @@ inline Value::Value(Array a) : tag_(kArray) {
     u_.l = {b->items(), a.size()};
 }
 
-inline Value::Value(Object o) : tag_(kObject) {
-    if (o.empty()) return;
-    std::size_t chars = 0;
-    for (auto& m : o.items_) chars += m.first.size();
-    auto* b = value_detail::HeapBlock<ValueMember>::make(o.size(), chars);
-    char* keys = b->extra();
-    for (std::size_t i = 0; i < o.size(); ++i) {
-        auto& [k, v] = o.items_[i];
-        if (!k.empty()) std::memcpy(keys, k.data(), k.size());
-        new (b->items() + i) ValueMember{std::string_view(keys, k.size()), std::move(v)};
-        keys += k.size();
-    }
-    set(kObject, b);
-    u_.l = {b->items(), o.size()};
-}
-
-inline Value Value::sorted_members(ValueMember* sorted, std::size_t n) {
+template <class Member>
+Value Value::members_block(Member* m, std::size_t n) {
     Value out;
     out.tag_ = kObject;
     if (n == 0) return out;
     std::size_t chars = 0;
-    for (std::size_t i = 0; i < n; ++i) chars += sorted[i].first.size();
+    for (std::size_t i = 0; i < n; ++i) chars += m[i].first.size();
     auto* b = value_detail::HeapBlock<ValueMember>::make(n, chars);
     char* keys = b->extra();
     for (std::size_t i = 0; i < n; ++i) {
-        std::string_view k = sorted[i].first;
+        std::string_view k = m[i].first;
         if (!k.empty()) std::memcpy(keys, k.data(), k.size());
-        new (b->items() + i)
-            ValueMember{std::string_view(keys, k.size()), std::move(sorted[i].second)};
+        new (b->items() + i) ValueMember{std::string_view(keys, k.size()), std::move(m[i].second)};
         keys += k.size();
     }
     out.set(kObject, b);
     out.u_.l = {b->items(), n};
     return out;
+}
+
+inline Value::Value(Object o) : Value(members_block(o.items_.data(), o.size())) {}
+
+inline Value Value::sorted_members(ValueMember* sorted, std::size_t n) {
+    return members_block(sorted, n);
 }
 
 inline const ValueMember* ValueObjectView::find(std::string_view key) const {

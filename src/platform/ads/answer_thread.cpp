@@ -16,7 +16,6 @@ void AnswerThread::schedule(int64_t due_us, std::function<void()> fn) {
         std::lock_guard lock(mutex_);
         items_.push({due_us, order_++, std::move(fn)});
     }
-    if (runner_ == Runner::Thread && !thread_.joinable()) thread_ = std::thread([this] { run(); });
 }
 
 void AnswerThread::release(int64_t now_us) {
@@ -25,9 +24,11 @@ void AnswerThread::release(int64_t now_us) {
         return;
     }
     std::unique_lock lock(mutex_);
-    if (!thread_.joinable()) return;
     released_ = now_us;
     if (!due_now() && !busy_) return;
+    // Started with the first answer that is due, not the first scheduled: a run that ends before
+    // any answer (a start, a short test) makes no thread. It waits on the lock held here.
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     work_.notify_one();
     done_.wait(lock, [&] { return !due_now() && !busy_; });
 }

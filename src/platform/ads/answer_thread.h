@@ -61,7 +61,7 @@ class AnswerThread {
     uint64_t order_ = 0;
     int64_t released_ = INT64_MIN;
     bool busy_ = false, stop_ = false;
-    std::thread thread_;  // started with the first answer
+    std::thread thread_;  // started with the first answer due
 };
 
 }  // namespace slog::ads

@@ -4,8 +4,8 @@
 // sequences. One table serves the loader, the dispatch by name, `check` and the runner.
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,9 +58,12 @@ struct SeqDesc {
 struct ClassDesc {
     std::string name;
     std::function<std::unique_ptr<Component>(Pool*)> make;
-    std::deque<FieldDesc> fields;
-    std::deque<OpDesc> ops;
-    std::deque<SeqDesc> seqs;
+    // Lists, for addresses that stay put as members are added (a field's bind keeps its label's
+    // address): an empty list allocates nothing, where each empty deque took two blocks, and
+    // most of the game's two hundred classes have no operations or sequences.
+    std::list<FieldDesc> fields;
+    std::list<OpDesc> ops;
+    std::list<SeqDesc> seqs;
 
     const FieldDesc* field(std::string_view n) const;
     const OpDesc* op(std::string_view n) const;

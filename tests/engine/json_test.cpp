@@ -1,5 +1,6 @@
 // The loader's fast path through JSON against the general parser: the same documents from the
 // same texts, the same errors from broken ones.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -92,6 +93,67 @@ TEST(Json, TheFastPathReadsWhatTheGeneralParserReads) {
         same_both_ways(std::string(depth, '[') + std::string(depth, ']'));
     same_both_ways("{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}");
     same_both_ways("{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}");
+}
+
+// The reader gathers a number's digits as it scans them and rounds the short forms itself:
+// each must be bit for bit the general parser's double, at every edge of the short forms.
+TEST(Json, NumbersAtTheEdgesOfTheShortFormsReadAsTheGeneralParserReads) {
+    const std::string zeros(1500, '0');
+    const std::string cases[] = {
+        // 15 and 16 significant digits, leading and trailing zeros around them
+        "[999999999999999, 9999999999999999, 0.999999999999999, 0.9999999999999999]",
+        "[000.5, 0.000000000000000000001, 0.0000000000000000000001, 100000000000000.0]",
+        "[1234567890.12345, 1234567890.123456, 0.00012345678901234, 1.0000000000000000]",
+        "[-0.0e5, -0e0, 0e400, 0e-400, -0.000, 0.0e-5]",
+        // powers of ten at 22 and past it, from the exponent, the point or both
+        "[1e22, 1e-22, 1e23, 1e-23, 999999999999999e22, 999999999999999e-22, 12.5e21, 12.5e-21]",
+        "[1.5e-22, 0.1e-21, 0.1e23, 10e22, 123456789012345e-37, 5e-324, 2.4703282292062328e-324]",
+        // long exponents, and exponents that a long fraction brings back within range
+        "[1e0000000000000000000001, 1e-0000000000000000000022, 1e+0022, 1E+00000000000000000]",
+        "[0." + zeros + "1e1510, 1" + zeros + "e-1500, 0." + zeros + "1e99999]",
+        "[1e1001, 1e-1001, 1e10001, 1e-99999, 1e2147483648]",
+        // halfway cases and their neighbours past the short forms
+        "[9007199254740993, 9007199254740992.5, 0.1000000000000000055511151231257827,"
+        " 2.2250738585072011e-308, 8.98846567431158e307, 1.7976931348623158e308]",
+    };
+    for (const auto& c : cases) same_both_ways(c);
+    // Short decimals of every form a scene writes: sign, digits before and after the point,
+    // an exponent or none.
+    std::ostringstream many;
+    many << '[';
+    uint32_t x = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        if (i) many << ", ";
+        if (x >> 31) many << '-';
+        many << (x >> 8) % 100000;
+        if (x >> 28 & 1) many << '.' << std::string((x >> 4) % 4, '0') << (x >> 12) % 10000 + 1;
+        if ((x & 7) == 0) many << 'e' << static_cast<int>((x >> 16) % 60) - 30;
+    }
+    many << ']';
+    same_both_ways(many.str());
+}
+
+// Whitespace and strings are passed over many bytes at a time: a run or a string of every
+// length, ended by each kind of byte, also as the last bytes of the text.
+TEST(Json, RunsOfWhitespaceAndStringsOfEveryLength) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string run;
+        for (std::size_t i = 0; i < n; ++i) run += " \n \t  \r "[i % 8];
+        std::string word(n, 'a');
+        for (std::size_t i = 0; i < n; ++i) word[i] = static_cast<char>(' ' + 1 + i * 7 % 94);
+        for (std::size_t i = 0; i < n; ++i)
+            if (word[i] == '"' || word[i] == '\\') word[i] = '~';
+        same_both_ways("[" + run + "1" + run + "," + run + "\"" + word + "\"" + run + "]" + run);
+        same_both_ways("{" + run + "\"" + word + "\"" + run + ":" + run + "true}");
+        same_both_ways("\"" + word + "\"");
+        same_both_ways(run + "\"" + word);  // unterminated at the end of the text
+        same_both_ways(run);
+        for (const char* stop : {"\"", "\\n\"", "\x01\"", "\x7f\"", "\xc3\xa9\"", "\x1f\"", ""})
+            same_both_ways("[\"" + word + stop + "]");
+        same_both_ways("[" + run + "\x0b" + "1]");  // a vertical tab is no whitespace
+        same_both_ways("[1" + run + std::string(1, '\0') + "]");
+    }
 }
 
 TEST(Json, OfEqualKeysTheLastCountsInObjectsSmallAndLarge) {

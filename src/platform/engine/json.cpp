@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/engine/numbers.h"
 #include "platform/engine/scene_file.h"
 
@@ -19,11 +23,13 @@ namespace {
 
 // The bytes a string keeps as they are: ASCII from space on, but for the quote and the
 // backslash.
+#if !defined(__SSE2__)
 constexpr auto kPlainStringByte = [] {
     std::array<bool, 256> t{};
     for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
     return t;
 }();
+#endif
 
 class PlainParser {
   public:
@@ -47,14 +53,34 @@ class PlainParser {
     }
 
   private:
-    // Most calls meet a token at once: every byte of whitespace is at most a space.
+    // Most calls meet a token at once (every byte of whitespace is at most a space), or one
+    // space before it; a line's end and its indent are passed sixteen bytes at a time.
     void skip() {
         constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\n' | 1ull << '\r' | 1ull << '\t';
+        auto c = static_cast<unsigned char>(*p_);
+        if (c > ' ' || !(kSpaces >> c & 1)) return;
+        c = static_cast<unsigned char>(*++p_);
+        if (c > ' ' || !(kSpaces >> c & 1)) return;
+#if defined(__SSE2__)
         for (;;) {
-            auto c = static_cast<unsigned char>(*p_);
-            if (c > ' ' || !(kSpaces >> c & 1)) return;
-            ++p_;
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+            // The zero after the text is no whitespace: no load starts past it.
+            if (auto stop = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xffff) {
+                p_ += __builtin_ctz(stop);
+                return;
+            }
+            p_ += 16;
         }
+#else
+        for (;;) {
+            c = static_cast<unsigned char>(*++p_);
+            if (c > ' ' || !(kSpaces >> c & 1)) return;
+        }
+#endif
     }
 
     bool literal(std::string_view word) {
@@ -69,7 +95,23 @@ class PlainParser {
     // its encoding. The string is a view into the text the document keeps.
     bool string(std::string_view& out) {
         const char* start = ++p_;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first that is no plain string byte (below a space
+        // or past ASCII, both below a space as signed bytes; the quote; the backslash).
+        for (;;) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            __m128i stop = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(' ')),
+                                        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
+                                                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+            if (auto m = static_cast<unsigned>(_mm_movemask_epi8(stop))) {
+                p_ += __builtin_ctz(m);
+                break;
+            }
+            p_ += 16;
+        }
+#else
         while (kPlainStringByte[static_cast<unsigned char>(*p_)]) ++p_;
+#endif
         if (*p_ != '"') return false;  // the end, a control byte, an escape or not ASCII
         out = std::string_view(start, static_cast<std::size_t>(p_ - start));
         ++p_;
@@ -77,52 +119,75 @@ class PlainParser {
     }
 
     // The JSON grammar, then the value as the full parser gives it: whole numbers go through
-    // a 64-bit integer, so "-0" is 0; every other number is the nearest double.
+    // a 64-bit integer, so "-0" is 0; every other number is the nearest double. Up to 15
+    // significant digits and a power of ten within 22 are exact doubles, so one multiplication
+    // or division rounds them correctly, as the full conversion would. The digits are gathered
+    // as they are scanned; a number of more than 15 digits is looked at again.
     bool number(Value& out) {
         const char* start = p_;
-        if (*p_ == '-') ++p_;
-        if (*p_ == '0') {
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        uint64_t m = 0;  // exact while at most 15 digits are taken in
+        int exponent = 0;
+        auto digit = [&] { return static_cast<unsigned>(static_cast<unsigned char>(*p_) - '0'); };
+        const char* first = p_;
+        unsigned d = digit();
+        if (d == 0) {
             ++p_;
-        } else if (*p_ >= '1' && *p_ <= '9') {
-            while (*p_ >= '0' && *p_ <= '9') ++p_;
+        } else if (d <= 9) {
+            do m = m * 10 + d, ++p_;
+            while ((d = digit()) <= 9);
         } else {
             return false;
         }
+        auto taken = p_ - first;
         bool whole = true;
         if (*p_ == '.') {
             whole = false;
-            ++p_;
-            if (*p_ < '0' || *p_ > '9') return false;
-            while (*p_ >= '0' && *p_ <= '9') ++p_;
+            const char* point = ++p_;
+            if ((d = digit()) > 9) return false;
+            do m = m * 10 + d, ++p_;
+            while ((d = digit()) <= 9);
+            exponent = -static_cast<int>(p_ - point);
+            taken += p_ - point;
         }
+        const char* end_digits = p_;
         if (*p_ == 'e' || *p_ == 'E') {
             whole = false;
             ++p_;
             if (*p_ == '+' || *p_ == '-') ++p_;
-            if (*p_ < '0' || *p_ > '9') return false;
-            while (*p_ >= '0' && *p_ <= '9') ++p_;
+            if (digit() > 9) return false;
+            while (digit() <= 9) ++p_;
         }
-        if (whole && p_ - start == 2 && start[0] == '-' && start[1] == '0') {  // "-0"
+        if (whole && p_ - start == 2 && negative && start[1] == '0') {  // "-0"
             out = Value(0.0);
             return true;
         }
-        double d = 0;
-        if (!exact_decimal(start, p_, d)) {
-            auto r = parse_number(start, p_, d);
+        double v;
+        if (taken <= 15 && end_digits == p_ && exponent >= -15) {
+            v = short_decimal(m, exponent, negative);
+        } else if (!exact_decimal(start, p_, v)) {
+            auto r = parse_number(start, p_, v);
             // Out of range (beyond the double's, or below its smallest): the full parser
             // decides.
             if (r.ec != std::errc() || r.ptr != p_) return false;
         }
-        out = Value(d);
+        out = Value(v);
         return true;
     }
 
-    // Most numbers of a scene have few digits: up to 15 significant ones and a power of ten
-    // within 22 are exact doubles, so one multiplication or division rounds them correctly.
-    static bool exact_decimal(const char* p, const char* end, double& out) {
+    // m x 10^exponent for m below 10^15 and an exponent within 22: exact operands, rounded once.
+    static double short_decimal(uint64_t m, int exponent, bool negative) {
         static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double x = static_cast<double>(m);
+        x = exponent < 0 ? x / kTen[-exponent] : x * kTen[exponent];
+        return negative ? -x : x;
+    }
+
+    // The same for a number of many digits or an exponent: leading zeros are not significant.
+    static bool exact_decimal(const char* p, const char* end, double& out) {
         bool negative = *p == '-';
         if (negative) ++p;
         uint64_t m = 0;
@@ -150,10 +215,31 @@ class PlainParser {
             exponent += minus ? -e : e;
         }
         if (exponent < -22 || exponent > 22) return false;
-        double d = static_cast<double>(m);  // exact: below 10^15
-        d = exponent < 0 ? d / kTen[-exponent] : d * kTen[exponent];
-        out = negative ? -d : d;
+        out = short_decimal(m, exponent, negative);
         return true;
+    }
+
+    // Strings and numbers, most of a document's values, read in line: no call of value() each.
+    __attribute__((always_inline)) bool element(Value& out, std::size_t depth) {
+        const char c = *p_;
+        if (c == '"') {
+            std::string_view s;
+            if (!string(s)) return false;
+            out = Value::view(s);
+            return true;
+        }
+        // A lone digit (most of a scene's numbers are 0): exact as it is.
+        const auto d = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+        if (d <= 9) {
+            const char next = p_[1];
+            if ((next < '0' || next > '9') && next != '.' && next != 'e' && next != 'E') {
+                ++p_;
+                out = Value(static_cast<double>(d));
+                return true;
+            }
+        }
+        if (c == '-' || d <= 9) return number(out);
+        return value(out, depth);
     }
 
     // std::string's order, the first bytes compared in line: most keys differ there.
@@ -203,7 +289,9 @@ class PlainParser {
         return Value::view(Value::kObject, out, kept);
     }
 
-    void* carve_items(std::size_t bytes) { return arena_->carve(bytes, alignof(Value)); }
+    void* carve_items(std::size_t bytes) {
+        return arena_->carve(bytes, alignof(Value));
+    }
 
     bool value(Value& out, std::size_t depth) {
         switch (*p_) {
@@ -229,7 +317,7 @@ class PlainParser {
                     if (*p_ != ':') return false;
                     ++p_;
                     skip();
-                    if (!value(member.second, depth + 1)) return false;
+                    if (!element(member.second, depth + 1)) return false;
                     skip();
                     if (*p_ == ',') {
                         ++p_;
@@ -255,7 +343,7 @@ class PlainParser {
                 for (;;) {
                     skip();
                     items.emplace_back();
-                    if (!value(items.back(), depth + 1)) return false;
+                    if (!element(items.back(), depth + 1)) return false;
                     skip();
                     if (*p_ == ',') {
                         ++p_;

@@ -282,14 +282,16 @@ class ValueMembers {
 class DocArena : public ValueHold {
   public:
     // The reader holds a new arena until release(). The text of `text_size` bytes is filled in
-    // by the reader and kept for the document's views; a zero byte follows it, which stops
-    // every scan of the parser without a test for the end.
+    // by the reader and kept for the document's views; zero bytes follow it: the first stops
+    // every scan of the parser without a test for the end, and with the rest a scan may read
+    // kTextPad bytes at a time from any place up to that first zero.
+    static constexpr std::size_t kTextPad = 16;
     static DocArena* make(std::size_t text_size) { return new DocArena(text_size); }
     char* text_data() { return text_; }
     std::string_view text() const { return {text_, text_size_}; }
     // Only the first `n` bytes were filled in after all.
     void cut_text(std::size_t n) {
-        if (n < text_size_) text_size_ = n, text_[n] = 0;
+        if (n < text_size_) text_size_ = n, std::memset(text_ + n, 0, kTextPad);
     }
     void* carve(std::size_t n, std::size_t align) {
         std::size_t at = (used_ + align - 1) & ~(align - 1);
@@ -318,9 +320,9 @@ class DocArena : public ValueHold {
     };
     explicit DocArena(std::size_t text_size)
         : ValueHold([](ValueHold* h) { delete static_cast<DocArena*>(h); }),
-          text_(new char[text_size + 1]),  // left as it is: the reader overwrites it
+          text_(new char[text_size + kTextPad]),  // left as it is: the reader overwrites it
           text_size_(text_size) {
-        text_[text_size] = 0;
+        std::memset(text_ + text_size, 0, kTextPad);
     }
     ~DocArena() {
         delete[] text_;

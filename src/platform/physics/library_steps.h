@@ -1,25 +1,26 @@
 #pragma once
 // The physics library's own steps that the world does itself, with the same arithmetic in the
 // same order and so the same floats, less the work they repeat: the wheels' ray on a height
-// field, the raycast vehicle's step, the hitch joint's set-up. Included by world.cpp alone.
+// field, the raycast vehicle's step, the hitch joint's set-up, the solver's iterations over joint
+// rows. Included by world.cpp alone.
 //
 // Adapted from the library's btTriangleRaycastCallback, btHeightfieldTerrainShape and
-// btGeneric6DofSpring2Constraint (Copyright (c) 2003-2009 Erwin Coumans, https://bulletphysics.org;
-// zlib licence: "This software is provided 'as-is', without any express or implied warranty. In no
-// event will the authors be held liable for any damages arising from the use of this software.
-// Permission is granted to anyone to use this software for any purpose, including commercial
-// applications, and to alter it and redistribute it freely, subject to the following
-// restrictions: 1. The origin of this software must not be misrepresented; you must not claim that
-// you wrote the original software. If you use this software in a product, an acknowledgment in the
-// product documentation would be appreciated but is not required. 2. Altered source versions must
-// be plainly marked as such, and must not be misrepresented as being the original software. 3. This
-// notice may not be removed or altered from any source distribution.") and from its
-// btRaycastVehicle (Copyright (c) 2005 Erwin Coumans, https://bulletphysics.org: "Permission to
-// use, copy, modify, distribute and sell this software and its documentation for any purpose
-// is hereby granted without fee, provided that the above copyright notice appear in all copies.
-// Erwin Coumans makes no representations about the suitability of this software for any
-// purpose. It is provided "as is" without express or implied warranty."). Altered: reworked
-// into the classes below.
+// btGeneric6DofSpring2Constraint and btSequentialImpulseConstraintSolver (Copyright (c) 2003-2009
+// Erwin Coumans, https://bulletphysics.org; zlib licence: "This software is provided 'as-is',
+// without any express or implied warranty. In no event will the authors be held liable for any
+// damages arising from the use of this software. Permission is granted to anyone to use this
+// software for any purpose, including commercial applications, and to alter it and redistribute it
+// freely, subject to the following restrictions: 1. The origin of this software must not be
+// misrepresented; you must not claim that you wrote the original software. If you use this software
+// in a product, an acknowledgment in the product documentation would be appreciated but is not
+// required. 2. Altered source versions must be plainly marked as such, and must not be
+// misrepresented as being the original software. 3. This notice may not be removed or altered from
+// any source distribution.") and from its btRaycastVehicle (Copyright (c) 2005 Erwin Coumans,
+// https://bulletphysics.org: "Permission to use, copy, modify, distribute and sell this software
+// and its documentation for any purpose is hereby granted without fee, provided that the above
+// copyright notice appear in all copies. Erwin Coumans makes no representations about the
+// suitability of this software for any purpose. It is provided "as is" without express or implied
+// warranty."). Altered: reworked into the classes below.
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -225,6 +226,72 @@ class HitchJoint : public btGeneric6DofSpring2Constraint {
     static bool bits_equal(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     btTransform at_a_, at_b_;
     bool prepared_ = false;
+};
+
+// The constraint solver. An iteration over joint rows alone (no contact, friction or rolling
+// rows: the hitch while neither chassis touches anything) solves each row inline in the
+// library's scalar arithmetic, in its order, instead of through a call per row into the
+// library; any other iteration is the library's own.
+class Solver : public btSequentialImpulseConstraintSolver {
+  public:
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int num_bodies,
+                                  btPersistentManifold** manifolds, int num_manifolds,
+                                  btTypedConstraint** constraints, int num_constraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* draw) override {
+        if (m_tmpSolverContactConstraintPool.size() ||
+            m_tmpSolverContactFrictionConstraintPool.size() ||
+            m_tmpSolverContactRollingFrictionConstraintPool.size() ||
+            (info.m_solverMode & SOLVER_RANDMIZE_ORDER))
+            return btSequentialImpulseConstraintSolver::solveSingleIteration(
+                iteration, bodies, num_bodies, manifolds, num_manifolds, constraints,
+                num_constraints, info, draw);
+        btScalar residual = 0.f;
+        for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); j++) {
+            btSolverConstraint& c =
+                m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
+            if (iteration < c.m_overrideNumSolverIterations) {
+                btScalar r = row(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                 m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+                residual = btMax(residual, r * r);
+            }
+        }
+        if (iteration < info.m_numIterations)
+            for (int j = 0; j < num_constraints; j++)
+                if (constraints[j]->isEnabled()) {
+                    int a = getOrInitSolverBody(constraints[j]->getRigidBodyA(), info.m_timeStep);
+                    int b = getOrInitSolverBody(constraints[j]->getRigidBodyB(), info.m_timeStep);
+                    constraints[j]->solveConstraintObsolete(
+                        m_tmpSolverBodyPool[a], m_tmpSolverBodyPool[b], info.m_timeStep);
+                }
+        return residual;
+    }
+
+  private:
+    // The library's scalar row: the same expressions, so the same floats.
+    static btScalar row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+        btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+        const btScalar dv1 = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) +
+                             c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity());
+        const btScalar dv2 = c.m_contactNormal2.dot(b.internalGetDeltaLinearVelocity()) +
+                             c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
+        delta -= dv1 * c.m_jacDiagABInv;
+        delta -= dv2 * c.m_jacDiagABInv;
+        const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
+        if (sum < c.m_lowerLimit) {
+            delta = c.m_lowerLimit - c.m_appliedImpulse;
+            c.m_appliedImpulse = c.m_lowerLimit;
+        } else if (sum > c.m_upperLimit) {
+            delta = c.m_upperLimit - c.m_appliedImpulse;
+            c.m_appliedImpulse = c.m_upperLimit;
+        } else {
+            c.m_appliedImpulse = sum;
+        }
+        a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA,
+                               delta);
+        b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB,
+                               delta);
+        return delta * (1. / c.m_jacDiagABInv);  // in double, as the library's
+    }
 };
 
 class StepWorld;

@@ -214,6 +214,45 @@ class HitchJoint : public btGeneric6DofSpring2Constraint {
         }
     }
 
+    // The library's own, written out for the coupling held at one point with every angle free
+    // (the steady hitch): three locked linear rows, each built as the library builds it,
+    // without its copy of a limit motor per axis. Any other state goes to the library.
+    void getInfo2(btConstraintInfo2* info) override {
+        bool held = !m_hasStaticBody && !m_flags;
+        for (int i = 0; i < 3; i++)
+            held = held && m_linearLimits.m_currentLimit[i] == 3 &&
+                   !m_linearLimits.m_enableMotor[i] && !m_linearLimits.m_enableSpring[i] &&
+                   !m_angularLimits[i].m_currentLimit && !m_angularLimits[i].m_enableMotor &&
+                   !m_angularLimits[i].m_enableSpring;
+        if (!held) return btGeneric6DofSpring2Constraint::getInfo2(info);
+        const btTransform& at_a = m_rbA.getCenterOfMassTransform();
+        const btTransform& at_b = m_rbB.getCenterOfMassTransform();
+        for (int i = 0; i < 3; i++) {
+            const btScalar cfm = info->cfm[0], erp = info->erp;
+            btVector3 axis = m_calculatedTransformA.getBasis().getColumn(i);
+            const int row = i * info->rowskip;
+            btScalar* j1 = info->m_J1linearAxis;
+            btScalar* j2 = info->m_J2linearAxis;
+            j1[row + 0] = axis[0];
+            j1[row + 1] = axis[1];
+            j1[row + 2] = axis[2];
+            j2[row + 0] = -axis[0];
+            j2[row + 1] = -axis[1];
+            j2[row + 2] = -axis[2];
+            btVector3 rel_b = m_calculatedTransformB.getOrigin() - at_b.getOrigin();
+            btVector3 rel_a = m_calculatedTransformA.getOrigin() - at_a.getOrigin();
+            btVector3 arm_a = rel_a.cross(axis);
+            btVector3 arm_b = rel_b.cross(axis);
+            for (int k = 0; k < 3; k++) info->m_J1angularAxis[row + k] = arm_a[k];
+            for (int k = 0; k < 3; k++) info->m_J2angularAxis[row + k] = -arm_b[k];
+            info->m_constraintError[row] =
+                info->fps * erp * m_linearLimits.m_currentLimitError[i] * btScalar(1);
+            info->m_lowerLimit[row] = -SIMD_INFINITY;
+            info->m_upperLimit[row] = SIMD_INFINITY;
+            info->cfm[row] = cfm;
+        }
+    }
+
   private:
     static bool same(const btTransform& a, const btTransform& b) {
         for (int r = 0; r < 3; ++r)

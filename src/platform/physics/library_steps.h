@@ -360,10 +360,10 @@ class WheelRays : public btVehicleRaycaster {
 
 // A wheeled body: the library's raycast vehicle, whose step this does with the same arithmetic
 // in the same order, less what it does twice. Each wheel's hard point and axes in the world are
-// worked out once a step (the library works them out again before the wheel's ray, from the
-// same chassis transform), its rays go straight to the wheels' ray test, and the fixed body the
-// tyres push against is fetched once. The library's speed readout, which nothing here reads,
-// stays 0.
+// worked out once a step (the library works them out again before the wheel's ray, from the same
+// chassis transform), the frame and steering turn that wheels share once for them all, the rays go
+// straight to the wheels' ray test, and the fixed body the tyres push against is fetched once. The
+// library's speed readout, which nothing here reads, stays 0.
 class Vehicle : public btRaycastVehicle {
   public:
     Vehicle(const btVehicleTuning& tuning, btRigidBody* chassis, WheelRays* rays)
@@ -371,12 +371,15 @@ class Vehicle : public btRaycastVehicle {
     void updateVehicle(btScalar step) override;
 
   private:
+    // Out of line: inlined, it changes the order the compiler gives the step's other sums, and
+    // with it which of two NaNs a sum keeps in a body whose motion is no longer finite.
+    [[gnu::noinline]] void frames();
     void ray(btWheelInfo& wheel, btRigidBody& ground);
     WheelRays* rays_;
 };
 
 void Vehicle::updateVehicle(btScalar step) {
-    for (int i = 0; i < getNumWheels(); i++) updateWheelTransform(i, false);
+    frames();
     btRigidBody& ground = getFixedBody();
     for (int i = 0; i < m_wheelInfo.size(); i++) ray(m_wheelInfo[i], ground);
     updateSuspension(step);
@@ -408,6 +411,51 @@ void Vehicle::updateVehicle(btScalar step) {
             wheel.m_rotation += wheel.m_deltaRotation;
         }
         wheel.m_deltaRotation *= btScalar(0.99);  // the library's spin damping off the ground
+    }
+}
+
+// The library's wheel frames, with what the wheels share worked out once: the frame the wheel's
+// axes in the world span, and the steering turn about its up axis by its steering value, are the
+// same for a wheel whose axes and steering match an earlier wheel's bit for bit.
+void Vehicle::frames() {
+    const int right_axis = getRightAxis(), up_axis = getUpAxis(), forward_axis = getForwardAxis();
+    const btWheelInfo* axes_of = nullptr;   // the last wheel whose frame was worked out
+    const btWheelInfo* steer_of = nullptr;  // and whose steering turn was
+    btVector3 up, fwd;
+    btMatrix3x3 basis, steering;
+    auto same = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(&a[0], &b[0], 3 * sizeof(btScalar)) == 0;
+    };
+    for (int i = 0; i < m_wheelInfo.size(); i++) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        btWheelInfo::RaycastInfo& info = wheel.m_raycastInfo;
+        updateWheelTransformsWS(wheel, false);
+        if (!axes_of || !same(info.m_wheelDirectionWS, axes_of->m_raycastInfo.m_wheelDirectionWS) ||
+            !same(info.m_wheelAxleWS, axes_of->m_raycastInfo.m_wheelAxleWS)) {
+            up = -info.m_wheelDirectionWS;
+            const btVector3& right = info.m_wheelAxleWS;
+            fwd = up.cross(right);
+            fwd = fwd.normalize();
+            basis[0][right_axis] = -right[0];
+            basis[1][right_axis] = -right[1];
+            basis[2][right_axis] = -right[2];
+            basis[0][up_axis] = up[0];
+            basis[1][up_axis] = up[1];
+            basis[2][up_axis] = up[2];
+            basis[0][forward_axis] = fwd[0];
+            basis[1][forward_axis] = fwd[1];
+            basis[2][forward_axis] = fwd[2];
+            axes_of = &wheel;
+            steer_of = nullptr;
+        }
+        if (!steer_of || std::memcmp(&wheel.m_steering, &steer_of->m_steering, sizeof(btScalar))) {
+            steering = btMatrix3x3(btQuaternion(up, wheel.m_steering));
+            steer_of = &wheel;
+        }
+        btMatrix3x3 rotating(btQuaternion(info.m_wheelAxleWS, -wheel.m_rotation));
+        wheel.m_worldTransform.setBasis(steering * rotating * basis);
+        wheel.m_worldTransform.setOrigin(info.m_hardPointWS +
+                                         info.m_wheelDirectionWS * info.m_suspensionLength);
     }
 }
 

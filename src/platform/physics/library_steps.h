@@ -1,25 +1,26 @@
 #pragma once
 // The physics library's own steps that the world does itself, with the same arithmetic in the
 // same order and so the same floats, less the work they repeat: the wheels' ray on a height
-// field, the raycast vehicle's step, the hitch joint's set-up. Included by world.cpp alone.
+// field, the raycast vehicle's step, the hitch joint's set-up, the solver's iterations over joint
+// rows. Included by world.cpp alone.
 //
 // Adapted from the library's btTriangleRaycastCallback, btHeightfieldTerrainShape and
-// btGeneric6DofSpring2Constraint (Copyright (c) 2003-2009 Erwin Coumans, https://bulletphysics.org;
-// zlib licence: "This software is provided 'as-is', without any express or implied warranty. In no
-// event will the authors be held liable for any damages arising from the use of this software.
-// Permission is granted to anyone to use this software for any purpose, including commercial
-// applications, and to alter it and redistribute it freely, subject to the following
-// restrictions: 1. The origin of this software must not be misrepresented; you must not claim that
-// you wrote the original software. If you use this software in a product, an acknowledgment in the
-// product documentation would be appreciated but is not required. 2. Altered source versions must
-// be plainly marked as such, and must not be misrepresented as being the original software. 3. This
-// notice may not be removed or altered from any source distribution.") and from its
-// btRaycastVehicle (Copyright (c) 2005 Erwin Coumans, https://bulletphysics.org: "Permission to
-// use, copy, modify, distribute and sell this software and its documentation for any purpose
-// is hereby granted without fee, provided that the above copyright notice appear in all copies.
-// Erwin Coumans makes no representations about the suitability of this software for any
-// purpose. It is provided "as is" without express or implied warranty."). Altered: reworked
-// into the classes below.
+// btGeneric6DofSpring2Constraint and btSequentialImpulseConstraintSolver (Copyright (c) 2003-2009
+// Erwin Coumans, https://bulletphysics.org; zlib licence: "This software is provided 'as-is',
+// without any express or implied warranty. In no event will the authors be held liable for any
+// damages arising from the use of this software. Permission is granted to anyone to use this
+// software for any purpose, including commercial applications, and to alter it and redistribute it
+// freely, subject to the following restrictions: 1. The origin of this software must not be
+// misrepresented; you must not claim that you wrote the original software. If you use this software
+// in a product, an acknowledgment in the product documentation would be appreciated but is not
+// required. 2. Altered source versions must be plainly marked as such, and must not be
+// misrepresented as being the original software. 3. This notice may not be removed or altered from
+// any source distribution.") and from its btRaycastVehicle (Copyright (c) 2005 Erwin Coumans,
+// https://bulletphysics.org: "Permission to use, copy, modify, distribute and sell this software
+// and its documentation for any purpose is hereby granted without fee, provided that the above
+// copyright notice appear in all copies. Erwin Coumans makes no representations about the
+// suitability of this software for any purpose. It is provided "as is" without express or implied
+// warranty."). Altered: reworked into the classes below.
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -213,6 +214,45 @@ class HitchJoint : public btGeneric6DofSpring2Constraint {
         }
     }
 
+    // The library's own, written out for the coupling held at one point with every angle free
+    // (the steady hitch): three locked linear rows, each built as the library builds it,
+    // without its copy of a limit motor per axis. Any other state goes to the library.
+    void getInfo2(btConstraintInfo2* info) override {
+        bool held = !m_hasStaticBody && !m_flags;
+        for (int i = 0; i < 3; i++)
+            held = held && m_linearLimits.m_currentLimit[i] == 3 &&
+                   !m_linearLimits.m_enableMotor[i] && !m_linearLimits.m_enableSpring[i] &&
+                   !m_angularLimits[i].m_currentLimit && !m_angularLimits[i].m_enableMotor &&
+                   !m_angularLimits[i].m_enableSpring;
+        if (!held) return btGeneric6DofSpring2Constraint::getInfo2(info);
+        const btTransform& at_a = m_rbA.getCenterOfMassTransform();
+        const btTransform& at_b = m_rbB.getCenterOfMassTransform();
+        for (int i = 0; i < 3; i++) {
+            const btScalar cfm = info->cfm[0], erp = info->erp;
+            btVector3 axis = m_calculatedTransformA.getBasis().getColumn(i);
+            const int row = i * info->rowskip;
+            btScalar* j1 = info->m_J1linearAxis;
+            btScalar* j2 = info->m_J2linearAxis;
+            j1[row + 0] = axis[0];
+            j1[row + 1] = axis[1];
+            j1[row + 2] = axis[2];
+            j2[row + 0] = -axis[0];
+            j2[row + 1] = -axis[1];
+            j2[row + 2] = -axis[2];
+            btVector3 rel_b = m_calculatedTransformB.getOrigin() - at_b.getOrigin();
+            btVector3 rel_a = m_calculatedTransformA.getOrigin() - at_a.getOrigin();
+            btVector3 arm_a = rel_a.cross(axis);
+            btVector3 arm_b = rel_b.cross(axis);
+            for (int k = 0; k < 3; k++) info->m_J1angularAxis[row + k] = arm_a[k];
+            for (int k = 0; k < 3; k++) info->m_J2angularAxis[row + k] = -arm_b[k];
+            info->m_constraintError[row] =
+                info->fps * erp * m_linearLimits.m_currentLimitError[i] * btScalar(1);
+            info->m_lowerLimit[row] = -SIMD_INFINITY;
+            info->m_upperLimit[row] = SIMD_INFINITY;
+            info->cfm[row] = cfm;
+        }
+    }
+
   private:
     static bool same(const btTransform& a, const btTransform& b) {
         for (int r = 0; r < 3; ++r)
@@ -225,6 +265,72 @@ class HitchJoint : public btGeneric6DofSpring2Constraint {
     static bool bits_equal(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     btTransform at_a_, at_b_;
     bool prepared_ = false;
+};
+
+// The constraint solver. An iteration over joint rows alone (no contact, friction or rolling
+// rows: the hitch while neither chassis touches anything) solves each row inline in the
+// library's scalar arithmetic, in its order, instead of through a call per row into the
+// library; any other iteration is the library's own.
+class Solver : public btSequentialImpulseConstraintSolver {
+  public:
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int num_bodies,
+                                  btPersistentManifold** manifolds, int num_manifolds,
+                                  btTypedConstraint** constraints, int num_constraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* draw) override {
+        if (m_tmpSolverContactConstraintPool.size() ||
+            m_tmpSolverContactFrictionConstraintPool.size() ||
+            m_tmpSolverContactRollingFrictionConstraintPool.size() ||
+            (info.m_solverMode & SOLVER_RANDMIZE_ORDER))
+            return btSequentialImpulseConstraintSolver::solveSingleIteration(
+                iteration, bodies, num_bodies, manifolds, num_manifolds, constraints,
+                num_constraints, info, draw);
+        btScalar residual = 0.f;
+        for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); j++) {
+            btSolverConstraint& c =
+                m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
+            if (iteration < c.m_overrideNumSolverIterations) {
+                btScalar r = row(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                 m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+                residual = btMax(residual, r * r);
+            }
+        }
+        if (iteration < info.m_numIterations)
+            for (int j = 0; j < num_constraints; j++)
+                if (constraints[j]->isEnabled()) {
+                    int a = getOrInitSolverBody(constraints[j]->getRigidBodyA(), info.m_timeStep);
+                    int b = getOrInitSolverBody(constraints[j]->getRigidBodyB(), info.m_timeStep);
+                    constraints[j]->solveConstraintObsolete(
+                        m_tmpSolverBodyPool[a], m_tmpSolverBodyPool[b], info.m_timeStep);
+                }
+        return residual;
+    }
+
+  private:
+    // The library's scalar row: the same expressions, so the same floats.
+    static btScalar row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+        btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+        const btScalar dv1 = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) +
+                             c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity());
+        const btScalar dv2 = c.m_contactNormal2.dot(b.internalGetDeltaLinearVelocity()) +
+                             c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
+        delta -= dv1 * c.m_jacDiagABInv;
+        delta -= dv2 * c.m_jacDiagABInv;
+        const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
+        if (sum < c.m_lowerLimit) {
+            delta = c.m_lowerLimit - c.m_appliedImpulse;
+            c.m_appliedImpulse = c.m_lowerLimit;
+        } else if (sum > c.m_upperLimit) {
+            delta = c.m_upperLimit - c.m_appliedImpulse;
+            c.m_appliedImpulse = c.m_upperLimit;
+        } else {
+            c.m_appliedImpulse = sum;
+        }
+        a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA,
+                               delta);
+        b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB,
+                               delta);
+        return delta * (1. / c.m_jacDiagABInv);  // in double, as the library's
+    }
 };
 
 class StepWorld;
@@ -254,10 +360,10 @@ class WheelRays : public btVehicleRaycaster {
 
 // A wheeled body: the library's raycast vehicle, whose step this does with the same arithmetic
 // in the same order, less what it does twice. Each wheel's hard point and axes in the world are
-// worked out once a step (the library works them out again before the wheel's ray, from the
-// same chassis transform), its rays go straight to the wheels' ray test, and the fixed body the
-// tyres push against is fetched once. The library's speed readout, which nothing here reads,
-// stays 0.
+// worked out once a step (the library works them out again before the wheel's ray, from the same
+// chassis transform), the frame and steering turn that wheels share once for them all, the rays go
+// straight to the wheels' ray test, and the fixed body the tyres push against is fetched once. The
+// library's speed readout, which nothing here reads, stays 0.
 class Vehicle : public btRaycastVehicle {
   public:
     Vehicle(const btVehicleTuning& tuning, btRigidBody* chassis, WheelRays* rays)
@@ -265,12 +371,15 @@ class Vehicle : public btRaycastVehicle {
     void updateVehicle(btScalar step) override;
 
   private:
+    // Out of line: inlined, it changes the order the compiler gives the step's other sums, and
+    // with it which of two NaNs a sum keeps in a body whose motion is no longer finite.
+    [[gnu::noinline]] void frames();
     void ray(btWheelInfo& wheel, btRigidBody& ground);
     WheelRays* rays_;
 };
 
 void Vehicle::updateVehicle(btScalar step) {
-    for (int i = 0; i < getNumWheels(); i++) updateWheelTransform(i, false);
+    frames();
     btRigidBody& ground = getFixedBody();
     for (int i = 0; i < m_wheelInfo.size(); i++) ray(m_wheelInfo[i], ground);
     updateSuspension(step);
@@ -302,6 +411,51 @@ void Vehicle::updateVehicle(btScalar step) {
             wheel.m_rotation += wheel.m_deltaRotation;
         }
         wheel.m_deltaRotation *= btScalar(0.99);  // the library's spin damping off the ground
+    }
+}
+
+// The library's wheel frames, with what the wheels share worked out once: the frame the wheel's
+// axes in the world span, and the steering turn about its up axis by its steering value, are the
+// same for a wheel whose axes and steering match an earlier wheel's bit for bit.
+void Vehicle::frames() {
+    const int right_axis = getRightAxis(), up_axis = getUpAxis(), forward_axis = getForwardAxis();
+    const btWheelInfo* axes_of = nullptr;   // the last wheel whose frame was worked out
+    const btWheelInfo* steer_of = nullptr;  // and whose steering turn was
+    btVector3 up, fwd;
+    btMatrix3x3 basis, steering;
+    auto same = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(&a[0], &b[0], 3 * sizeof(btScalar)) == 0;
+    };
+    for (int i = 0; i < m_wheelInfo.size(); i++) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        btWheelInfo::RaycastInfo& info = wheel.m_raycastInfo;
+        updateWheelTransformsWS(wheel, false);
+        if (!axes_of || !same(info.m_wheelDirectionWS, axes_of->m_raycastInfo.m_wheelDirectionWS) ||
+            !same(info.m_wheelAxleWS, axes_of->m_raycastInfo.m_wheelAxleWS)) {
+            up = -info.m_wheelDirectionWS;
+            const btVector3& right = info.m_wheelAxleWS;
+            fwd = up.cross(right);
+            fwd = fwd.normalize();
+            basis[0][right_axis] = -right[0];
+            basis[1][right_axis] = -right[1];
+            basis[2][right_axis] = -right[2];
+            basis[0][up_axis] = up[0];
+            basis[1][up_axis] = up[1];
+            basis[2][up_axis] = up[2];
+            basis[0][forward_axis] = fwd[0];
+            basis[1][forward_axis] = fwd[1];
+            basis[2][forward_axis] = fwd[2];
+            axes_of = &wheel;
+            steer_of = nullptr;
+        }
+        if (!steer_of || std::memcmp(&wheel.m_steering, &steer_of->m_steering, sizeof(btScalar))) {
+            steering = btMatrix3x3(btQuaternion(up, wheel.m_steering));
+            steer_of = &wheel;
+        }
+        btMatrix3x3 rotating(btQuaternion(info.m_wheelAxleWS, -wheel.m_rotation));
+        wheel.m_worldTransform.setBasis(steering * rotating * basis);
+        wheel.m_worldTransform.setOrigin(info.m_hardPointWS +
+                                         info.m_wheelDirectionWS * info.m_suspensionLength);
     }
 }
 

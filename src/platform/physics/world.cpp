@@ -379,7 +379,7 @@ struct Physics::World {
     btDefaultCollisionConfiguration config{bullet_pool_sizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     StepWorld dw{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::shared_ptr<const HeightField>> fields;
     std::unordered_map<const Life*, Piece> pieces;

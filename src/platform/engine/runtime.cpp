@@ -211,27 +211,34 @@ template <class F>
     constexpr std::size_t kAhead = 24, kTargetAhead = 24;
     auto& list = hooks_[hook].slots;
     // A short list's behaviours and their targets stay cached from one frame to the next:
-    // there the early look at each target only costs instructions, so it has a loop without.
+    // there the early looks only cost instructions, so it has a loop without them. The end is
+    // read as a pointer, again only after a call (which may attach behaviours): a slot's size
+    // is not a power of two, and the list's length would cost a division every entry.
     auto pass = [&](auto far) {
-        for (std::size_t at = i; at < list.size(); ++at) {
-            assert(list[at].on ==
-                   (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
-            if (at + kAhead < list.size()) {
-                const char* ahead = reinterpret_cast<const char*>(list[at + kAhead].b);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+        HookList::Slot* s = list.data();
+        HookList::Slot* end = s + list.size();
+        for (std::size_t at = i; s + at < end; ++at) {
+            assert(s[at].on == (s[at].b && s[at].b->started_ && s[at].b->active_and_enabled()));
+            if constexpr (decltype(far)::value) {
+                const auto n = static_cast<std::size_t>(end - s);
+                if (at + kAhead < n) {
+                    const char* ahead = reinterpret_cast<const char*>(s[at + kAhead].b);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+                }
+                if (at + kTargetAhead < n)
+                    if (const void* t = s[at + kTargetAhead].target) __builtin_prefetch(t);
             }
-            if constexpr (decltype(far)::value)
-                if (at + kTargetAhead < list.size())
-                    if (const void* t = list[at + kTargetAhead].target) __builtin_prefetch(t);
-            if (list[at].on) {
+            if (s[at].on) {
                 i = at;  // only written, never read back: the loop keeps its own
-                call(*list[at].b);
+                call(*s[at].b);
+                s = list.data();
+                end = s + list.size();
                 // The behaviour's line is at hand now; it may have left the list in its call.
                 if constexpr (decltype(far)::value)
-                    if (HookList::Slot& s = list[at]; s.ahead && s.b)
-                        std::memcpy(&s.target, reinterpret_cast<const char*>(s.b) + s.ahead,
-                                    sizeof s.target);
+                    if (HookList::Slot& e = s[at]; e.ahead && e.b)
+                        std::memcpy(&e.target, reinterpret_cast<const char*>(e.b) + e.ahead,
+                                    sizeof e.target);
             }
         }
     };
@@ -266,6 +273,7 @@ void Runtime::step(int64_t dt_us) {
     double scaled = dt_us * static_cast<double>(time_scale_) + scaled_carry_;
     dt_scaled_us_ = static_cast<int64_t>(std::floor(scaled + 1e-9));
     scaled_carry_ = scaled - static_cast<double>(dt_scaled_us_);
+    dt_scaled_s_ = dt_scaled_us_ * 1e-6f;
     now_us_ += dt_us;
     scaled_us_ += dt_scaled_us_;
 

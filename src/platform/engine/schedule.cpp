@@ -104,8 +104,10 @@ void Runtime::cancel_invoke(Behaviour& owner, std::string_view op) {
 
 void Runtime::run_due() {
     const uint64_t limit = order_;  // what this frame's callbacks schedule waits for the next
-    while (!wakes_.empty() && wakes_.top().due <= scaled_us_ && wakes_.top().order < limit) {
-        Wake w = wakes_.top();
+    while (!wakes_.empty()) {
+        const Wake& top = wakes_.top();  // one look through the lanes, not one per test
+        if (top.due > scaled_us_ || top.order >= limit) break;
+        Wake w = top;
         wakes_.pop();
         if (!w.call) {
             resume(w.id);

@@ -81,7 +81,7 @@ void Runtime::stop_sequences(Behaviour& owner) {
 }
 
 void Runtime::schedule_wake(SeqState& s, double seconds) {
-    int64_t due = scaled_us_ + std::max<int64_t>(0, std::llround(seconds * 1e6));
+    int64_t due = scaled_us_ + wait_us(seconds);
     wakes_.push({due, order_++, s.id, false});
 }
 
@@ -92,7 +92,7 @@ void Runtime::schedule_end_of_frame(SeqState& s) {
 void Runtime::invoke(Behaviour& owner, std::string_view op, double seconds) {
     uint64_t id = next_seq_++;
     invokes_[id] = {&owner, owner.object().life(), std::string(op)};
-    int64_t due = scaled_us_ + std::max<int64_t>(0, std::llround(seconds * 1e6));
+    int64_t due = scaled_us_ + wait_us(seconds);
     wakes_.push({due, order_++, id, true});
 }
 

@@ -300,13 +300,15 @@ class Runtime {
     struct HookList {
         struct Slot {
             Behaviour* b;
-            bool on;
-            // Bytes from the behaviour to the pointer of its first reference field; 0 for none.
-            uint16_t ahead = 0;
+            // The hook's call for this behaviour (see ClassDesc::hook_call).
+            void (*call)(Behaviour&) = nullptr;
             // What that pointer held after the behaviour's last call in a long list: the next
             // frame fetches it early from here, without waiting on the behaviour's own line. A
             // stale one only costs a useless fetch.
             const void* target = nullptr;
+            // Bytes from the behaviour to the pointer of its first reference field; 0 for none.
+            uint16_t ahead = 0;
+            bool on = false;
         };
         std::vector<Slot> slots;
         bool holes = false;
@@ -315,10 +317,8 @@ class Runtime {
     void detach(Behaviour& b);
     void refresh(Behaviour& b);  // after its started, enabled or active state changed
     void refresh(Object& o);
-    template <class F>
-    void run_hook(BehaviourHook hook, F&& call);
-    template <class F>
-    void run_hook_from(BehaviourHook hook, F& call, std::size_t& i);
+    void run_hook(BehaviourHook hook);
+    void run_hook_from(BehaviourHook hook, std::size_t& i);
 
     // First, so that it goes last: every object and component of the runtime lives in it.
     std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();

@@ -170,6 +170,24 @@ TEST(Hooks, ChangesDuringAFrameCountFromTheNextCall) {
     EXPECT_EQ(hook_log, (Log{"C:pause", "D:pause", "N:pause", "L:pause"}));
 }
 
+// Made in code with its base class's description: the frame still calls its own override.
+class HookAllDerived : public Cloneable<HookAllDerived, HookAll> {
+  public:
+    void update() override { hook_note(*this, "derived update"); }
+};
+
+TEST(Hooks, ADerivedBehaviourUnderItsBaseDescriptionKeepsItsOverrides) {
+    HookWorld w;
+    w.add<HookAll>("A", "HookAll");
+    Object& o = w.rt->active_scene()->create("B");
+    o.add(std::unique_ptr<Component>(new (&w.rt->pool()) HookAllDerived()),
+          hook_classes().find("HookAll"));
+    w.rt->make_live(o);
+    w.frame();
+    EXPECT_EQ(w.frame(),
+              (Log{"A:fixed", "B:fixed", "A:update", "B:derived update", "A:late", "B:late"}));
+}
+
 // A behaviour that throws costs only its own call: the pass goes on with the next one, first
 // and last in the list alike, and the thrower is called again next frame.
 TEST(Hooks, AThrowingBehaviourOnlyEndsItsOwnCall) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <random>
 #include <vector>
@@ -58,6 +60,36 @@ TEST(WakeQueue, LeavesInTheOrderOfOneHeap) {
             ref.pop();
         }
         EXPECT_TRUE(q.empty()) << mix.name;
+    }
+}
+
+// The short way must give the library's rounding for every length, at the halves, just under
+// them, past the range it handles itself, and for lengths that are no number at all.
+TEST(WakeQueue, WaitLengthsRoundAsTheLibrary) {
+    const double cases[] = {0,
+                            0.5,
+                            0.0000005,
+                            0.0000015,
+                            0.0000025,
+                            std::nextafter(0.0000005, 0.0),
+                            std::nextafter(0.5e-6, 1.0),
+                            1.0 / 60,
+                            0.1,
+                            0.3,
+                            1e9,
+                            4503599627.3704955,  // just under 2^52 us
+                            4503599627.370497,   // 2^52 us on
+                            1e12,
+                            -0.0000004,
+                            -1,
+                            -0.0,
+                            std::numeric_limits<double>::denorm_min()};
+    for (double s : cases) EXPECT_EQ(wait_us(s), std::max<int64_t>(0, std::llround(s * 1e6))) << s;
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> any(0, 100);
+    for (int i = 0; i < 100000; ++i) {
+        const double s = any(rng);
+        ASSERT_EQ(wait_us(s), std::llround(s * 1e6)) << s;
     }
 }
 

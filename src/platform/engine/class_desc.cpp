@@ -36,6 +36,25 @@ std::unique_ptr<Component> ClassDesc::create(Pool* pool) const {
     return c;
 }
 
+ClassDesc::HookCall ClassDesc::virtual_hook_call(BehaviourHook hook) {
+    switch (hook) {
+        case kHookFixed:
+            return [](Behaviour& b) { b.fixed_update(); };
+        case kHookUpdate:
+            return [](Behaviour& b) { b.update(); };
+        case kHookLate:
+            return [](Behaviour& b) { b.late_update(); };
+        default:
+            return nullptr;  // the pause hook takes an argument and is called by itself
+    }
+}
+
+ClassDesc::HookCall ClassDesc::hook_call(const Behaviour& b, BehaviourHook hook) const {
+    // A class derived from this one but made with this description keeps its own overrides.
+    if (hook < kHookAppPause && direct[hook] && type && typeid(b) == *type) return direct[hook];
+    return virtual_hook_call(hook);
+}
+
 uint16_t ClassDesc::ref_ahead(const Behaviour& b) const {
     int32_t at = ref_ahead_.load(std::memory_order_relaxed);
     if (at >= 0) return static_cast<uint16_t>(at);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "platform/engine/object.h"
 #include "platform/engine/range.h"
@@ -74,6 +75,15 @@ struct ClassDesc {
     // bytes from `b` (0: it has none): a hook's first read is most often that reference's
     // object, which the frame fetches ahead. The same for every instance, so it is found once.
     uint16_t ref_ahead(const Behaviour& b) const;
+    // What the frame calls for a per-frame hook (fixed, update, late) of behaviour `b`: this
+    // class's own override, called directly, when `b` is exactly this class; otherwise a call
+    // through the vtable.
+    using HookCall = void (*)(Behaviour&);
+    HookCall hook_call(const Behaviour& b, BehaviourHook hook) const;
+    static HookCall virtual_hook_call(BehaviourHook hook);
+    // Set by register_class for a behaviour class.
+    const std::type_info* type = nullptr;
+    HookCall direct[kHookAppPause] = {};
 
   private:
     mutable std::atomic<int32_t> ref_ahead_{-1};  // -1 until the first behaviour attaches
@@ -395,6 +405,16 @@ template <class T>
 ClassDesc& register_class(ClassRegistry& reg, std::string name) {
     ClassDesc& d = reg.add(std::move(name));
     d.make = [](Pool* pool) { return std::unique_ptr<Component>(new (pool) T()); };
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        constexpr HookMask hooks = hooks_of<T>();
+        d.type = &typeid(T);
+        if constexpr ((hooks & (1u << kHookFixed)) != 0)
+            d.direct[kHookFixed] = [](Behaviour& b) { static_cast<T&>(b).T::fixed_update(); };
+        if constexpr ((hooks & (1u << kHookUpdate)) != 0)
+            d.direct[kHookUpdate] = [](Behaviour& b) { static_cast<T&>(b).T::update(); };
+        if constexpr ((hooks & (1u << kHookLate)) != 0)
+            d.direct[kHookLate] = [](Behaviour& b) { static_cast<T&>(b).T::late_update(); };
+    }
     ClassBuilder<T> b(d);
     T::describe(b);
     return d;

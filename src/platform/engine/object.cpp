@@ -147,7 +147,10 @@ void Object::set_active(bool on) {
     active_self_ = on;
     if (!live_ || destroyed()) return;
     if (d_->rt_->tracing()) d_->rt_->trace("active", path() + " " + fmt_bool(on));
+    // The runtime's spare list, so that a toggle does not allocate; a callback below that
+    // toggles again finds it taken and makes its own.
     std::vector<Object*> changed;
+    changed.swap(d_->rt_->active_changed_);
     refresh_active(parent_ ? parent_->active_ : true, changed);
     bool shaped = false;
     for (Object* o : changed) shaped = shaped || o->shaped_;
@@ -159,6 +162,8 @@ void Object::set_active(bool on) {
         else
             d_->rt_->object_deactivated(*o);
     }
+    changed.clear();
+    d_->rt_->active_changed_.swap(changed);
 }
 
 void Object::refresh_active(bool parent_active, std::vector<Object*>& changed) {

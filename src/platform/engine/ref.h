@@ -15,6 +15,10 @@ struct Life {
     bool alive = true;
 };
 
+// What a reference made with a pointer but no Life holds instead: an object already gone. A set
+// pointer then always has a Life to ask, and the check before each use is one test shorter.
+inline constexpr Life kNoLife{false};
+
 [[noreturn]] void throw_missing(const std::string* label, bool destroyed);
 [[noreturn]] void throw_index(const std::string* label, std::size_t i, std::size_t size);
 
@@ -22,7 +26,8 @@ template <class T>
 class Ref {
   public:
     Ref() = default;
-    Ref(T* p, std::shared_ptr<const Life> life) : ptr_(p), life_(std::move(life)) {}
+    Ref(T* p, std::shared_ptr<const Life> life)
+        : ptr_(p), life_(life ? std::move(life) : std::shared_ptr<const Life>(life, &kNoLife)) {}
     Ref(const Ref&) = default;
     // Assigning keeps this field's label: errors name the field, not where the value came from.
     Ref& operator=(const Ref& o) {
@@ -31,7 +36,8 @@ class Ref {
         return *this;
     }
 
-    bool present() const { return ptr_ && life_ && life_->alive; }
+    // A set pointer always comes with a Life (see kNoLife).
+    bool present() const { return ptr_ && life_->alive; }
     explicit operator bool() const { return present(); }
     T& get() const {
         if (!present()) throw_missing(label_, ptr_ != nullptr);

@@ -154,8 +154,11 @@ void Runtime::attach(Behaviour& b) {
     const uint16_t ahead = b.hooks_ && b.desc() ? b.desc()->ref_ahead(b) : 0;
     for (int k = 0; k < kHookCount; ++k)
         if (b.hooks_ & (1u << k)) {
+            const auto hook = static_cast<BehaviourHook>(k);
             b.slots_.hook[k] = static_cast<uint32_t>(hooks_[k].slots.size());
-            hooks_[k].slots.push_back({&b, false, ahead});
+            hooks_[k].slots.push_back(
+                {&b, b.desc() ? b.desc()->hook_call(b, hook) : ClassDesc::virtual_hook_call(hook),
+                 nullptr, ahead, false});
         }
     if (!b.started_) {
         b.slots_.unstarted = static_cast<uint32_t>(unstarted_.size());
@@ -167,7 +170,7 @@ void Runtime::attach(Behaviour& b) {
 void Runtime::detach(Behaviour& b) {
     for (int k = 0; k < kHookCount; ++k)
         if (uint32_t& at = b.slots_.hook[k]; at != Behaviour::Slots::kNone) {
-            hooks_[k].slots[at] = {nullptr, false};
+            hooks_[k].slots[at] = {};
             hooks_[k].holes = true;
             at = Behaviour::Slots::kNone;
         }
@@ -189,21 +192,19 @@ void Runtime::refresh(Object& o) {
         if (Behaviour* b = c->as_behaviour()) refresh(*b);
 }
 
-template <class F>
-void Runtime::run_hook(BehaviourHook hook, F&& call) {
+void Runtime::run_hook(BehaviourHook hook) {
     // One guard for the whole pass, taken up again past a behaviour that threw: under the web
     // build's JavaScript exceptions each call made inside a guard is a round trip through
     // JavaScript, and the pass itself has nothing to unwind.
     std::size_t i = 0;
     do {
-        guard([&] { run_hook_from(hook, call, i); });
+        guard([&] { run_hook_from(hook, i); });
     } while (++i < hooks_[hook].slots.size());
 }
 
 // Out of line, so that its calls stay outside the guard's try. `i` is the behaviour being run,
 // for the caller to go on after it if it throws, and the list's end once the pass is done.
-template <class F>
-[[gnu::noinline]] void Runtime::run_hook_from(BehaviourHook hook, F& call, std::size_t& i) {
+[[gnu::noinline]] void Runtime::run_hook_from(BehaviourHook hook, std::size_t& i) {
     // By index: a callback may attach behaviours, which go on the end of the list.
     // The behaviours a few entries on are asked for early: in a large scene each is a miss. So
     // is the target of each one's first reference, from what the entry kept of it last frame:
@@ -211,27 +212,34 @@ template <class F>
     constexpr std::size_t kAhead = 24, kTargetAhead = 24;
     auto& list = hooks_[hook].slots;
     // A short list's behaviours and their targets stay cached from one frame to the next:
-    // there the early look at each target only costs instructions, so it has a loop without.
+    // there the early looks only cost instructions, so it has a loop without them. The end is
+    // read as a pointer, again only after a call (which may attach behaviours): a slot's size
+    // is not a power of two, and the list's length would cost a division every entry.
     auto pass = [&](auto far) {
-        for (std::size_t at = i; at < list.size(); ++at) {
-            assert(list[at].on ==
-                   (list[at].b && list[at].b->started_ && list[at].b->active_and_enabled()));
-            if (at + kAhead < list.size()) {
-                const char* ahead = reinterpret_cast<const char*>(list[at + kAhead].b);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+        HookList::Slot* s = list.data();
+        HookList::Slot* end = s + list.size();
+        for (std::size_t at = i; s + at < end; ++at) {
+            assert(s[at].on == (s[at].b && s[at].b->started_ && s[at].b->active_and_enabled()));
+            if constexpr (decltype(far)::value) {
+                const auto n = static_cast<std::size_t>(end - s);
+                if (at + kAhead < n) {
+                    const char* ahead = reinterpret_cast<const char*>(s[at + kAhead].b);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);  // a behaviour's own fields start near there
+                }
+                if (at + kTargetAhead < n)
+                    if (const void* t = s[at + kTargetAhead].target) __builtin_prefetch(t);
             }
-            if constexpr (decltype(far)::value)
-                if (at + kTargetAhead < list.size())
-                    if (const void* t = list[at + kTargetAhead].target) __builtin_prefetch(t);
-            if (list[at].on) {
+            if (s[at].on) {
                 i = at;  // only written, never read back: the loop keeps its own
-                call(*list[at].b);
+                s[at].call(*s[at].b);
+                s = list.data();
+                end = s + list.size();
                 // The behaviour's line is at hand now; it may have left the list in its call.
                 if constexpr (decltype(far)::value)
-                    if (HookList::Slot& s = list[at]; s.ahead && s.b)
-                        std::memcpy(&s.target, reinterpret_cast<const char*>(s.b) + s.ahead,
-                                    sizeof s.target);
+                    if (HookList::Slot& e = s[at]; e.ahead && e.b)
+                        std::memcpy(&e.target, reinterpret_cast<const char*>(e.b) + e.ahead,
+                                    sizeof e.target);
             }
         }
     };
@@ -266,6 +274,7 @@ void Runtime::step(int64_t dt_us) {
     double scaled = dt_us * static_cast<double>(time_scale_) + scaled_carry_;
     dt_scaled_us_ = static_cast<int64_t>(std::floor(scaled + 1e-9));
     scaled_carry_ = scaled - static_cast<double>(dt_scaled_us_);
+    dt_scaled_s_ = dt_scaled_us_ * 1e-6f;
     now_us_ += dt_us;
     scaled_us_ += dt_scaled_us_;
 
@@ -276,13 +285,13 @@ void Runtime::step(int64_t dt_us) {
     physics_acc_ += dt_scaled_us_;
     while (physics_acc_ >= cfg_.physics_step_us) {
         physics_acc_ -= cfg_.physics_step_us;
-        run_hook(kHookFixed, [](Behaviour& b) { b.fixed_update(); });
+        run_hook(kHookFixed);
         physics_.step(*this, fixed_delta_time());
     }
 
     start_pending();
-    run_hook(kHookUpdate, [](Behaviour& b) { b.update(); });
-    run_hook(kHookLate, [](Behaviour& b) { b.late_update(); });
+    run_hook(kHookUpdate);
+    run_hook(kHookLate);
 
     run_due();
 

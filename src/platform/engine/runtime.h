@@ -156,7 +156,7 @@ class Runtime {
     int64_t now_us() const { return now_us_; }  // unscaled, since the first launch
     int64_t scaled_us() const { return scaled_us_; }
     double time() const { return scaled_us_ * 1e-6; }
-    float delta_time() const { return dt_scaled_us_ * 1e-6f; }
+    float delta_time() const { return dt_scaled_s_; }
     float unscaled_delta_time() const { return dt_us_ * 1e-6f; }
     float fixed_delta_time() const { return cfg_.physics_step_us * 1e-6f; }
     float time_scale() const { return time_scale_; }
@@ -300,13 +300,15 @@ class Runtime {
     struct HookList {
         struct Slot {
             Behaviour* b;
-            bool on;
-            // Bytes from the behaviour to the pointer of its first reference field; 0 for none.
-            uint16_t ahead = 0;
+            // The hook's call for this behaviour (see ClassDesc::hook_call).
+            void (*call)(Behaviour&) = nullptr;
             // What that pointer held after the behaviour's last call in a long list: the next
             // frame fetches it early from here, without waiting on the behaviour's own line. A
             // stale one only costs a useless fetch.
             const void* target = nullptr;
+            // Bytes from the behaviour to the pointer of its first reference field; 0 for none.
+            uint16_t ahead = 0;
+            bool on = false;
         };
         std::vector<Slot> slots;
         bool holes = false;
@@ -315,10 +317,8 @@ class Runtime {
     void detach(Behaviour& b);
     void refresh(Behaviour& b);  // after its started, enabled or active state changed
     void refresh(Object& o);
-    template <class F>
-    void run_hook(BehaviourHook hook, F&& call);
-    template <class F>
-    void run_hook_from(BehaviourHook hook, F& call, std::size_t& i);
+    void run_hook(BehaviourHook hook);
+    void run_hook_from(BehaviourHook hook, std::size_t& i);
 
     // First, so that it goes last: every object and component of the runtime lives in it.
     std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
@@ -335,11 +335,15 @@ class Runtime {
 
     int64_t now_us_ = 0, scaled_us_ = 0, dt_us_ = 0, dt_scaled_us_ = 0, physics_acc_ = 0;
     int64_t frames_ = 0;
+    // dt_scaled_us_ * 1e-6f, worked out once a frame: most behaviours ask for it every frame.
+    float dt_scaled_s_ = 0;
     double scaled_carry_ = 0;
     float time_scale_ = 1;
     float volume_ = 1;
     bool in_frame_ = false, app_paused_ = false;
 
+    // Objects whose activity a set_active changed, kept between calls (see Object::set_active).
+    std::vector<Object*> active_changed_;
     WakeQueue wakes_;
     uint64_t order_ = 0, next_seq_ = 1;
     std::unordered_map<uint64_t, SeqState> seqs_;

@@ -81,7 +81,7 @@ void Runtime::stop_sequences(Behaviour& owner) {
 }
 
 void Runtime::schedule_wake(SeqState& s, double seconds) {
-    int64_t due = scaled_us_ + std::max<int64_t>(0, std::llround(seconds * 1e6));
+    int64_t due = scaled_us_ + wait_us(seconds);
     wakes_.push({due, order_++, s.id, false});
 }
 
@@ -92,7 +92,7 @@ void Runtime::schedule_end_of_frame(SeqState& s) {
 void Runtime::invoke(Behaviour& owner, std::string_view op, double seconds) {
     uint64_t id = next_seq_++;
     invokes_[id] = {&owner, owner.object().life(), std::string(op)};
-    int64_t due = scaled_us_ + std::max<int64_t>(0, std::llround(seconds * 1e6));
+    int64_t due = scaled_us_ + wait_us(seconds);
     wakes_.push({due, order_++, id, true});
 }
 
@@ -104,8 +104,10 @@ void Runtime::cancel_invoke(Behaviour& owner, std::string_view op) {
 
 void Runtime::run_due() {
     const uint64_t limit = order_;  // what this frame's callbacks schedule waits for the next
-    while (!wakes_.empty() && wakes_.top().due <= scaled_us_ && wakes_.top().order < limit) {
-        Wake w = wakes_.top();
+    while (!wakes_.empty()) {
+        const Wake& top = wakes_.top();  // one look through the lanes, not one per test
+        if (top.due > scaled_us_ || top.order >= limit) break;
+        Wake w = top;
         wakes_.pop();
         if (!w.call) {
             resume(w.id);

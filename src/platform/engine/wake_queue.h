@@ -1,5 +1,7 @@
 #pragma once
 // Sequences' wakes and delayed calls, earliest first and in order of scheduling among equals.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -8,6 +10,18 @@
 #include <vector>
 
 namespace slog {
+
+// A wait's length in whole microseconds: std::max(0, std::llround(seconds * 1e6)), without the
+// library call for the lengths waits have. Below 2^52 us the whole part and the remainder are
+// exact, so rounding half away from zero is one comparison.
+inline int64_t wait_us(double seconds) {
+    const double us = seconds * 1e6;
+    if (us >= 0 && us < 0x1p52) {
+        const auto whole = static_cast<int64_t>(us);
+        return whole + (us - static_cast<double>(whole) >= 0.5);
+    }
+    return std::max<int64_t>(0, std::llround(us));
+}
 
 struct Wake {
     int64_t due;
@@ -28,6 +42,7 @@ class WakeQueue {
 
     void push(const Wake& w) {
         ++size_;
+        from_ = kUnknown;
         // The lane whose last wake is the latest not after this one keeps each lane in order.
         Lane* best = nullptr;
         Lane* spare = nullptr;
@@ -49,31 +64,34 @@ class WakeQueue {
     const Wake& top() const { return *earliest(); }
 
     void pop() {
-        const Wake* e = earliest();
+        if (from_ == kUnknown) earliest();
         --size_;
-        if (!heap_.empty() && e == &heap_.top()) {
+        if (from_ == kHeap)
             heap_.pop();
-            return;
-        }
-        for (Lane& l : lanes_)
-            if (!l.empty() && &l.front() == e) {
-                l.pop_front();
-                return;
-            }
+        else
+            lanes_[from_].pop_front();
+        from_ = kUnknown;
     }
 
   private:
     using Lane = std::deque<Wake>;
+    // Also notes where the earliest is, for the pop that usually follows.
     const Wake* earliest() const {
         const Wake* e = heap_.empty() ? nullptr : &heap_.top();
-        for (const Lane& l : lanes_)
-            if (!l.empty() && (!e || *e > l.front())) e = &l.front();
+        from_ = kHeap;
+        for (std::size_t i = 0; i < kLanes; ++i)
+            if (const Lane& l = lanes_[i]; !l.empty() && (!e || *e > l.front())) {
+                e = &l.front();
+                from_ = static_cast<int>(i);
+            }
         return e;
     }
+    static constexpr int kUnknown = -2, kHeap = -1;
     static constexpr std::size_t kLanes = 4;
     Lane lanes_[kLanes];
     std::priority_queue<Wake, std::vector<Wake>, std::greater<>> heap_;
     std::size_t size_ = 0;
+    mutable int from_ = kUnknown;  // where the earliest is, while nothing came or went
 };
 
 }  // namespace slog

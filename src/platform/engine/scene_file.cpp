@@ -132,7 +132,7 @@ class SceneBinder : public Binder {
         for (Object* s : siblings(parent, templ))
             if (s == o)
                 return true;
-            else if (s->name() == o->name())
+            else if (same_name(s->name(), o->name()))
                 return false;
         return true;
     }
@@ -199,8 +199,13 @@ class SceneBinder : public Binder {
             if (!o || !o->destroyed()) return o;
         }
         for (Object* o : list)
-            if (o->name() == name && !o->destroyed()) return o;
+            if (same_name(o->name(), name) && !o->destroyed()) return o;
         return nullptr;
+    }
+    // Siblings' names are most often numbered: the last letter tells most of them apart
+    // before a compare of the whole.
+    static bool same_name(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
     }
     std::span<Object* const> siblings(const Object* parent, bool templ) const {
         return parent ? parent->children() : templ ? scene_.template_roots() : scene_.roots();

@@ -133,10 +133,18 @@ TEST(Scenes, PathsTakeTheFirstSiblingOfANameAtEachStep) {
     }
 }
 
+// A first root of many children: a scene that large binds what it can as it is built.
+std::string many_objects() {
+    std::string s = R"({"name": "Many", "children": [)";
+    for (int i = 0; i < 5000; ++i)
+        s += (i ? ", " : "") + (R"({"name": "F)" + std::to_string(i)) + "\"}";
+    return s + "]}, ";
+}
+
 // The same rule for references bound from deep inside the scene, where the loader starts a
 // walk at the referring object's own ancestors: from under a second sibling of a name, from a
 // long list of siblings, from a template and from a root whose name starts with '@'; a path
-// to an object later in the file binds too.
+// to an object later in the file binds too. In a small scene and in a large one.
 TEST(Scenes, PathsFromInsideTheTreeTakeTheFirstSiblingOfANameToo) {
     struct From {
         const char* origin;
@@ -149,6 +157,7 @@ TEST(Scenes, PathsFromInsideTheTreeTakeTheFirstSiblingOfANameToo) {
         {"@T/U", {"@T/U", "@T", "@T/U/V"}, {"@T/V", "T/U"}},
         {"@T", {"@T/U", "@T/U/V"}, {"@T/W"}},  // the root named "@T": '@' still names a template
     };
+    std::string first;  // the objects before the rest
     auto scene = [&](const char* origin, const std::string& items) {
         auto at = [&](const char* path) {
             if (std::string_view(path) != origin) return std::string();
@@ -162,7 +171,7 @@ TEST(Scenes, PathsFromInsideTheTreeTakeTheFirstSiblingOfANameToo) {
         }
         list += R"({"name": "N3", "children": [{"name": "Z")" + at("L/N3/Z") + "}]}]}";
         return R"({"name": "A", "templates": [{"name": "T", "children": [{"name": "U")" +
-               at("@T/U") + R"(, "children": [{"name": "V"}]}]}], "objects": [)" + list +
+               at("@T/U") + R"(, "children": [{"name": "V"}]}]}], "objects": [)" + first + list +
                R"(, {"name": "G", "children": [{"name": "H"}]},
                {"name": "G", "children": [{"name": "H", "children": [{"name": "K")" +
                at("G/H/K") + R"(}]}]},
@@ -175,40 +184,44 @@ TEST(Scenes, PathsFromInsideTheTreeTakeTheFirstSiblingOfANameToo) {
         for (const char* p : paths) s += std::string(s.empty() ? "" : ", ") + '"' + p + '"';
         return s;
     };
-    for (const From& f : froms) {
-        SceneDir dir(Files{{"A", scene(f.origin, quoted(f.found))}});
-        World w(dir.dir);
-        w.rt->load_scene(0);
-        w.frames(1);
-        Scene* s = w.rt->active_scene();
-        ASSERT_NE(s, nullptr) << f.origin;
-        // The scene's one probe; a template's is not among the scene's components.
-        Component* c = std::string_view(f.origin) == "@T/U" ? s->find_template("T/U")->get<Probe>()
-                                                            : w.rt->find_component("Probe");
-        ASSERT_NE(c, nullptr) << f.origin;
-        auto* p = static_cast<Probe*>(c);
-        ASSERT_EQ(p->items.size(), f.found.size()) << f.origin;
-        for (std::size_t i = 0; i < f.found.size(); ++i) {
-            std::string_view path = f.found[i];
-            Object* want = path[0] == '@' ? s->find_template(path.substr(1)) : s->find(path);
-            ASSERT_NE(want, nullptr) << path;
-            EXPECT_EQ(&p->items[i], want) << f.origin << " -> " << path;
+    for (const std::string& before : {std::string(), many_objects()})
+        for (const From& f : froms) {
+            first = before;
+            SceneDir dir(Files{{"A", scene(f.origin, quoted(f.found))}});
+            World w(dir.dir);
+            w.rt->load_scene(0);
+            w.frames(1);
+            Scene* s = w.rt->active_scene();
+            ASSERT_NE(s, nullptr) << f.origin;
+            // The scene's one probe; a template's is not among the scene's components.
+            Component* c = std::string_view(f.origin) == "@T/U"
+                               ? s->find_template("T/U")->get<Probe>()
+                               : w.rt->find_component("Probe");
+            ASSERT_NE(c, nullptr) << f.origin;
+            auto* p = static_cast<Probe*>(c);
+            ASSERT_EQ(p->items.size(), f.found.size()) << f.origin;
+            for (std::size_t i = 0; i < f.found.size(); ++i) {
+                std::string_view path = f.found[i];
+                Object* want = path[0] == '@' ? s->find_template(path.substr(1)) : s->find(path);
+                ASSERT_NE(want, nullptr) << path;
+                EXPECT_EQ(&p->items[i], want) << f.origin << " -> " << path;
+            }
+            for (const char* missing : f.missing) {
+                SceneDir bad(Files{{"A", scene(f.origin, quoted({missing}))}});
+                auto problems = check_scene_file(registry(), bad.dir / "A.json");
+                std::string want =
+                    std::string("field Probe.items: [0]: no object '") + missing + "'";
+                bool named = false;
+                for (auto& q : problems) named = named || q.find(want) != std::string::npos;
+                EXPECT_TRUE(named) << f.origin << " -> " << want;
+            }
         }
-        for (const char* missing : f.missing) {
-            SceneDir bad(Files{{"A", scene(f.origin, quoted({missing}))}});
-            auto problems = check_scene_file(registry(), bad.dir / "A.json");
-            std::string want = std::string("field Probe.items: [0]: no object '") + missing + "'";
-            bool named = false;
-            for (auto& q : problems) named = named || q.find(want) != std::string::npos;
-            EXPECT_TRUE(named) << f.origin << " -> " << want;
-        }
-    }
 }
 
 // References bind after the objects are built, as far as any problem shows: a problem of a
 // field comes after every problem of building, though its object comes first in the file.
 TEST(SceneFiles, FieldProblemsComeAfterTheBuildsProblems) {
-    SceneDir dir(Files{{"A", R"({"name": "A", "objects": [
+    SceneDir dir(Files{{"A", R"({"name": "A", "objects": [)" + many_objects() + R"(
         {"name": "P", "components": [{"type": "Probe", "fields": {"other": "Missing"}}]},
         {"name": "Q", "components": [{"type": "Probe", "fields": {"other": "P"}}]},
         {"name": "R", "colour": "red"}]})"}});

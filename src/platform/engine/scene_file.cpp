@@ -60,9 +60,16 @@ struct PendingFields {
 class SiblingIndex {
   public:
     SiblingIndex() : slots_(16), mask_(15) {}
+    // Room for `more` objects besides those held, made at once rather than in doublings.
+    void reserve(std::size_t more) {
+        std::size_t cap = slots_.size();
+        while ((count_ + more) * 2 > cap) cap <<= 1;
+        if (cap != slots_.size()) rehash(cap);
+    }
     // The first of a name under one parent counts: false when `o` is not the first.
     bool add(const Object* parent, Object* o) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();  // at most half full: probes stay short
+        // At most half full: probes stay short.
+        if ((count_ + 1) * 2 > slots_.size()) rehash(slots_.size() * 2);
         uint64_t h = hash(parent, o->name());
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
@@ -98,8 +105,8 @@ class SiblingIndex {
         h *= 0xbf58476d1ce4e5b9ULL;
         return h ^ (h >> 29);
     }
-    void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
+    void rehash(std::size_t cap) {
+        std::vector<Slot> old(cap);
         old.swap(slots_);
         mask_ = slots_.size() - 1;
         for (const Slot& s : old)
@@ -124,11 +131,15 @@ class SceneBinder : public Binder {
     explicit SceneBinder(const Scene& s) : scene_(s) {}
 
     // Called as each object is made, before its children: whether it is the first of its name
-    // among its siblings. Only a long list goes in the index (`long_list`: its list in the file
-    // holds more than kShortList); a short one is read straight, and no scene of many objects
-    // then fills a table far larger than the caches with its leaves.
-    bool add(const Object* parent, Object* o, bool templ, bool long_list) {
-        if (long_list) return (templ ? templates_ : objects_).add(parent, o);
+    // among its siblings. `index` is its place in a list of `count` in the file. Only a long list
+    // goes in the index; a short one is read straight, and no scene of many objects then fills a
+    // table far larger than the caches with its leaves.
+    bool add(const Object* parent, Object* o, bool templ, std::size_t index, std::size_t count) {
+        if (count > kShortList) {
+            SiblingIndex& in = templ ? templates_ : objects_;
+            if (index == 0) in.reserve(count);
+            return in.add(parent, o);
+        }
         for (Object* s : siblings(parent, templ))
             if (s == o)
                 return true;
@@ -318,7 +329,7 @@ class Builder {
                 if (!m.slot(k)) p_.add(at(), "unknown key \"" + std::string(k) + "\"");
         Object& o = templ ? scene_.create_template(std::move(name), parent)
                           : scene_.create(std::move(name), parent);
-        first = binder_.add(parent, &o, templ, count > SceneBinder::kShortList) && first;
+        first = binder_.add(parent, &o, templ, index, count) && first;
         if (const Value* t = m.tag) {
             if (t->is_string())
                 o.set_tag(std::string(t->as_string()));
@@ -421,6 +432,9 @@ class Builder {
     // not show; every other field waits for bind_all, in its order, so that the problems come
     // in the order and words of binding everything at the end.
     void bind_ready() {
+        // A small scene's document and objects stay in the cache until the end, and binding
+        // there asks each path once.
+        if (scene_.objects().size() + scene_.templates().size() < kEarlyBind) return;
         for (; bound_ < pending_.size(); ++bound_) {
             const PendingFields& pf = pending_[bound_];
             if (!pf.fields) continue;
@@ -440,22 +454,26 @@ class Builder {
     }
 
     void bind_all() {
-        bind_ready();
-        for (auto [i, m] : later_) {
-            const PendingFields& pf = pending_[i];
-            binder_.from(pf.origin());
-            const ClassDesc* d = pf.comp->desc();
-            const FieldDesc* fd = d->field(m->first);
-            if (!fd) {
-                p_.add(pf.at(), "field " + d->name + "." + std::string(m->first) + ": " + d->name +
-                                    " has no such field");
-                continue;
-            }
-            try {
-                fd->bind(*pf.comp, m->second, binder_);
-            } catch (const SceneError& e) {
-                p_.add(pf.at(), e.what());
-            }
+        // The fields left by bind_ready, then those of the components it has not seen: in the
+        // order of the components and of their fields.
+        for (auto [i, m] : later_) bind_now(i, *m);
+        for (; bound_ < pending_.size(); ++bound_)
+            if (const Value* f = pending_[bound_].fields)
+                for (auto& m : f->as_object()) bind_now(bound_, m);
+    }
+
+    void bind_now(std::size_t i, const ValueMember& m) {
+        const PendingFields& pf = pending_[i];
+        binder_.from(pf.origin());
+        const ClassDesc* d = pf.comp->desc();
+        const FieldDesc* fd = d->field(m.first);
+        if (!fd)
+            return p_.add(pf.at(), "field " + d->name + "." + std::string(m.first) + ": " +
+                                       d->name + " has no such field");
+        try {
+            fd->bind(*pf.comp, m.second, binder_);
+        } catch (const SceneError& e) {
+            p_.add(pf.at(), e.what());
         }
     }
 
@@ -543,6 +561,7 @@ class Builder {
         return k == "size" || k.ends_with("Size") || k.ends_with("_size");
     }
     static constexpr int kMaxListScan = 1024;
+    static constexpr std::size_t kEarlyBind = 4096;
 
     // Buttons and zone events name operations: each must exist on the class it targets.
     void check_calls() {

@@ -133,6 +133,112 @@ TEST(Scenes, PathsTakeTheFirstSiblingOfANameAtEachStep) {
     }
 }
 
+// A first root of many children: a scene that large binds what it can as it is built.
+std::string many_objects() {
+    std::string s = R"({"name": "Many", "children": [)";
+    for (int i = 0; i < 5000; ++i)
+        s += (i ? ", " : "") + (R"({"name": "F)" + std::to_string(i)) + "\"}";
+    return s + "]}, ";
+}
+
+// The same rule for references bound from deep inside the scene, where the loader starts a
+// walk at the referring object's own ancestors: from under a second sibling of a name, from a
+// long list of siblings, from a template and from a root whose name starts with '@'; a path
+// to an object later in the file binds too. In a small scene and in a large one.
+TEST(Scenes, PathsFromInsideTheTreeTakeTheFirstSiblingOfANameToo) {
+    struct From {
+        const char* origin;
+        std::vector<const char*> found, missing;
+    };
+    const From froms[] = {
+        {"G/H/K", {"G/H", "G", "Late", "L/N3/Y"}, {"G/H/K", "G/H/K/"}},  // under the second G
+        {"L/N3/Z", {"L/N3", "L/N3/Y", "L/N10"}, {"L/N3/Z"}},             // under the second N3
+        {"L/N3/Y", {"L/N3/Y", "L/N3", "L", "L/N10", "Late"}, {"L/N3/Y/Q", "L/N3/", "L/N3//Y"}},
+        {"@T/U", {"@T/U", "@T", "@T/U/V"}, {"@T/V", "T/U"}},
+        {"@T", {"@T/U", "@T/U/V"}, {"@T/W"}},  // the root named "@T": '@' still names a template
+    };
+    std::string first;  // the objects before the rest
+    auto scene = [&](const char* origin, const std::string& items) {
+        auto at = [&](const char* path) {
+            if (std::string_view(path) != origin) return std::string();
+            return R"(, "components": [{"type": "Probe", "fields": {"items": [)" + items + "]}}]";
+        };
+        std::string list = R"({"name": "L", "children": [)";
+        for (int i = 0; i <= 10; ++i) {
+            list += R"({"name": "N)" + std::to_string(i) + '"';
+            if (i == 3) list += R"(, "children": [{"name": "Y")" + at("L/N3/Y") + "}]";
+            list += "}, ";
+        }
+        list += R"({"name": "N3", "children": [{"name": "Z")" + at("L/N3/Z") + "}]}]}";
+        return R"({"name": "A", "templates": [{"name": "T", "children": [{"name": "U")" +
+               at("@T/U") + R"(, "children": [{"name": "V"}]}]}], "objects": [)" + first + list +
+               R"(, {"name": "G", "children": [{"name": "H"}]},
+               {"name": "G", "children": [{"name": "H", "children": [{"name": "K")" +
+               at("G/H/K") + R"(}]}]},
+               {"name": "@T", "children": [{"name": "U", "children": [{"name": "W"}]}])" +
+               at("@T") + R"(},
+               {"name": "Late"}]})";
+    };
+    auto quoted = [](const std::vector<const char*>& paths) {
+        std::string s;
+        for (const char* p : paths) s += std::string(s.empty() ? "" : ", ") + '"' + p + '"';
+        return s;
+    };
+    for (const std::string& before : {std::string(), many_objects()})
+        for (const From& f : froms) {
+            first = before;
+            SceneDir dir(Files{{"A", scene(f.origin, quoted(f.found))}});
+            World w(dir.dir);
+            w.rt->load_scene(0);
+            w.frames(1);
+            Scene* s = w.rt->active_scene();
+            ASSERT_NE(s, nullptr) << f.origin;
+            // The scene's one probe; a template's is not among the scene's components.
+            Component* c = std::string_view(f.origin) == "@T/U"
+                               ? s->find_template("T/U")->get<Probe>()
+                               : w.rt->find_component("Probe");
+            ASSERT_NE(c, nullptr) << f.origin;
+            auto* p = static_cast<Probe*>(c);
+            ASSERT_EQ(p->items.size(), f.found.size()) << f.origin;
+            for (std::size_t i = 0; i < f.found.size(); ++i) {
+                std::string_view path = f.found[i];
+                Object* want = path[0] == '@' ? s->find_template(path.substr(1)) : s->find(path);
+                ASSERT_NE(want, nullptr) << path;
+                EXPECT_EQ(&p->items[i], want) << f.origin << " -> " << path;
+            }
+            for (const char* missing : f.missing) {
+                SceneDir bad(Files{{"A", scene(f.origin, quoted({missing}))}});
+                auto problems = check_scene_file(registry(), bad.dir / "A.json");
+                std::string want =
+                    std::string("field Probe.items: [0]: no object '") + missing + "'";
+                bool named = false;
+                for (auto& q : problems) named = named || q.find(want) != std::string::npos;
+                EXPECT_TRUE(named) << f.origin << " -> " << want;
+            }
+        }
+}
+
+// References bind after the objects are built, as far as any problem shows: a problem of a
+// field comes after every problem of building, though its object comes first in the file.
+TEST(SceneFiles, FieldProblemsComeAfterTheBuildsProblems) {
+    SceneDir dir(Files{{"A", R"({"name": "A", "objects": [)" + many_objects() + R"(
+        {"name": "P", "components": [{"type": "Probe", "fields": {"other": "Missing"}}]},
+        {"name": "Q", "components": [{"type": "Probe", "fields": {"other": "P"}}]},
+        {"name": "R", "colour": "red"}]})"}});
+    EXPECT_EQ(check_scene_file(registry(), dir.dir / "A.json"),
+              (std::vector<std::string>{
+                  (dir.dir / "A.json").string() + ": object 'R': unknown key \"colour\"",
+                  (dir.dir / "A.json").string() +
+                      ": object 'P': field Probe.other: no object 'Missing'"}));
+    World w(dir.dir);
+    w.rt->load_scene(0);
+    w.frames(1);
+    EXPECT_EQ(w.rt->active_scene(), nullptr);
+    auto errors = w.trace.grep("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("unknown key \"colour\""), std::string::npos) << errors[0];
+}
+
 TEST(Scenes, UnknownSceneIsAnErrorAndTheOldSceneStays) {
     SceneDir dir(Files{{"A", kSceneA}});
     World w(dir.dir);

@@ -35,34 +35,50 @@ std::string object_at(const std::string& path) {
     return "object '" + path + "'";
 }
 
+// The object whose component is being bound, and its path: most references point near it.
+struct Origin {
+    const Object* object = nullptr;
+    std::string_view path;  // from the scene root, "@" first for a template
+    bool templ = false;
+    bool first = false;  // it and each of its parents the first of its name among its siblings
+};
+
 struct PendingFields {
     Component* comp;
     const Value* fields;
     const std::string* path;  // kept by the builder
+    bool templ;
+    bool first;  // see Origin
     std::string at() const { return object_at(*path); }
+    Origin origin() const { return {&comp->object(), *path, templ, first}; }
 };
 
 // Each object under its parent and name, in one open-addressed table: a look-up is a probe
 // or two in one array and a name compare, where a node-based map misses the cache at every
-// step once a scene has many thousands of objects.
+// step once a scene has many thousands of objects. Filled as the objects are made, while each
+// is still in the cache.
 class SiblingIndex {
   public:
-    explicit SiblingIndex(std::size_t objects) {
-        std::size_t cap = 16;
-        while (cap < objects * 2) cap <<= 1;  // at most half full: probes stay short
-        slots_.resize(cap);
-        mask_ = cap - 1;
+    SiblingIndex() : slots_(16), mask_(15) {}
+    // Room for `more` objects besides those held, made at once rather than in doublings.
+    void reserve(std::size_t more) {
+        std::size_t cap = slots_.size();
+        while ((count_ + more) * 2 > cap) cap <<= 1;
+        if (cap != slots_.size()) rehash(cap);
     }
-    // The first of a name under one parent counts.
-    void add(const Object* parent, Object* o) {
+    // The first of a name under one parent counts: false when `o` is not the first.
+    bool add(const Object* parent, Object* o) {
+        // At most half full: probes stay short.
+        if ((count_ + 1) * 2 > slots_.size()) rehash(slots_.size() * 2);
         uint64_t h = hash(parent, o->name());
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (!s.object) {
                 s = {h, parent, o};
-                return;
+                ++count_;
+                return true;
             }
-            if (s.hash == h && s.parent == parent && s.object->name() == o->name()) return;
+            if (s.hash == h && s.parent == parent && s.object->name() == o->name()) return false;
         }
     }
     Object* find(const Object* parent, std::string_view name) const {
@@ -89,31 +105,96 @@ class SiblingIndex {
         h *= 0xbf58476d1ce4e5b9ULL;
         return h ^ (h >> 29);
     }
+    void rehash(std::size_t cap) {
+        std::vector<Slot> old(cap);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old)
+            if (s.object)
+                for (std::size_t i = s.hash & mask_;; i = (i + 1) & mask_)
+                    if (!slots_[i].object) {
+                        slots_[i] = s;
+                        break;
+                    }
+    }
     std::vector<Slot> slots_;
     std::size_t mask_;
+    std::size_t count_ = 0;
 };
 
 // Paths resolved as Scene::find does (the first child of a name, step by step), each step a
-// look-up in an index of the scene's siblings instead of a walk along them.
+// look-up in an index of the scene's siblings instead of a walk along them. A path that starts
+// with the origin's own path starts its walk at that ancestor: a first of its name is where
+// Scene::find's walk along the same names arrives.
 class SceneBinder : public Binder {
   public:
-    explicit SceneBinder(Scene& s)
-        : objects_(s.objects().size()), templates_(s.templates().size()) {
-        add(nullptr, s.roots(), objects_);
-        add(nullptr, s.template_roots(), templates_);
-        for (auto& o : s.objects()) add(o.get(), o->children(), objects_);
-        for (auto& o : s.templates()) add(o.get(), o->children(), templates_);
+    explicit SceneBinder(const Scene& s) : scene_(s) {}
+
+    // Called as each object is made, before its children: whether it is the first of its name
+    // among its siblings. `index` is its place in a list of `count` in the file. Only a long list
+    // goes in the index; a short one is read straight, and no scene of many objects then fills a
+    // table far larger than the caches with its leaves.
+    bool add(const Object* parent, Object* o, bool templ, std::size_t index, std::size_t count) {
+        if (count > kShortList) {
+            SiblingIndex& in = templ ? templates_ : objects_;
+            if (index == 0) in.reserve(count);
+            return in.add(parent, o);
+        }
+        for (Object* s : siblings(parent, templ))
+            if (s == o)
+                return true;
+            else if (same_name(s->name(), o->name()))
+                return false;
+        return true;
     }
+    static constexpr std::size_t kShortList = 8;
+    void from(const Origin& o) { origin_ = o; }
+
     Object* find(std::string_view path) override {
+        if (path.data() == last_path_.data() && path.size() == last_path_.size()) return last_;
+        const std::string_view asked = path;
         bool templ = !path.empty() && path[0] == '@';
         if (templ) path.remove_prefix(1);
-        const SiblingIndex& index = templ ? templates_ : objects_;
         const Object* parent = nullptr;
+        if (origin_.first && origin_.templ == templ) {
+            std::string_view own = origin_.path.substr(templ ? 1 : 0);
+            // The whole segments the path shares with the origin's.
+            std::size_t shared = 0, pos = 0;
+            bool whole = false;  // the path names the ancestor itself
+            while (pos <= own.size()) {
+                std::size_t pe = path.find('/', pos), oe = own.find('/', pos);
+                std::size_t pn = (pe == std::string_view::npos ? path.size() : pe) - pos;
+                std::size_t on = (oe == std::string_view::npos ? own.size() : oe) - pos;
+                if (pn != on || path.compare(pos, pn, own, pos, on) != 0) break;
+                ++shared;
+                if (pe == std::string_view::npos) {
+                    whole = true;
+                    break;
+                }
+                pos = pe + 1;
+                if (oe == std::string_view::npos) break;
+            }
+            if (shared) {
+                std::size_t depth = 1;
+                for (char c : own) depth += c == '/';
+                const Object* a = origin_.object;
+                bool live = !a->destroyed();
+                for (; depth > shared; --depth) {
+                    a = a->parent();
+                    live = live && !a->destroyed();
+                }
+                if (live) {
+                    if (whole) return remember(asked, const_cast<Object*>(a));
+                    parent = a;
+                    path.remove_prefix(pos);
+                }
+            }
+        }
         while (!path.empty()) {
             auto slash = path.find('/');
-            Object* o = index.find(parent, path.substr(0, slash));
+            Object* o = child(parent, path.substr(0, slash), templ);
             if (!o) return nullptr;
-            if (slash == std::string_view::npos) return o;
+            if (slash == std::string_view::npos) return remember(asked, o);
             path.remove_prefix(slash + 1);
             parent = o;
         }
@@ -121,11 +202,38 @@ class SceneBinder : public Binder {
     }
 
   private:
-    static void add(const Object* parent, std::span<Object* const> children, SiblingIndex& index) {
-        for (Object* c : children)
-            if (!c->destroyed()) index.add(parent, c);
+    // The first child of `name` that is not destroyed; a short list is read straight.
+    Object* child(const Object* parent, std::string_view name, bool templ) const {
+        std::span<Object* const> list = siblings(parent, templ);
+        if (list.size() > kShortList) {
+            Object* o = (templ ? templates_ : objects_).find(parent, name);
+            if (!o || !o->destroyed()) return o;
+        }
+        for (Object* o : list)
+            if (same_name(o->name(), name) && !o->destroyed()) return o;
+        return nullptr;
     }
+    // Siblings' names are most often numbered: the last letter tells most of them apart
+    // before a compare of the whole.
+    static bool same_name(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
+    }
+    std::span<Object* const> siblings(const Object* parent, bool templ) const {
+        return parent ? parent->children() : templ ? scene_.template_roots() : scene_.roots();
+    }
+    // A found object stays what its path names while the scene is built: asked again for the
+    // same text, it is answered without a walk (an early bind asks each path twice).
+    Object* remember(std::string_view asked, Object* o) {
+        last_path_ = asked;
+        last_ = o;
+        return o;
+    }
+
+    const Scene& scene_;
     SiblingIndex objects_, templates_;
+    Origin origin_;
+    std::string_view last_path_;
+    Object* last_ = nullptr;
 };
 
 // An object's members, met in one pass over its sorted list: a look-up per key cost a binary
@@ -175,11 +283,14 @@ bool read_vec3(const Value& v, Vec3& out) {
 
 class Builder {
   public:
-    Builder(Runtime& rt, Scene& scene, Problems& p) : rt_(rt), scene_(scene), p_(p) {}
+    Builder(Runtime& rt, Scene& scene, Problems& p)
+        : rt_(rt), scene_(scene), p_(p), binder_(scene) {}
 
-    // `index` is the object's place in its list (0-based), for objects that have no usable name.
+    // `index` is the object's place in its list (0-based) of `count`, for objects that have no
+    // usable name; `first`: the parent and each of its own parents the first of its name (see
+    // Origin).
     void object(const Value& v, Object* parent, bool templ, const std::string& parent_path,
-                std::size_t index) {
+                std::size_t index, std::size_t count, bool first = true) {
         // Where an object without a usable name is: worded only for its error.
         auto unnamed = [&] {
             return parent_path.empty()
@@ -218,6 +329,7 @@ class Builder {
                 if (!m.slot(k)) p_.add(at(), "unknown key \"" + std::string(k) + "\"");
         Object& o = templ ? scene_.create_template(std::move(name), parent)
                           : scene_.create(std::move(name), parent);
+        first = binder_.add(parent, &o, templ, index, count) && first;
         if (const Value* t = m.tag) {
             if (t->is_string())
                 o.set_tag(std::string(t->as_string()));
@@ -265,18 +377,18 @@ class Builder {
             if (!cs->is_array()) {
                 p_.add(at(), "\"components\" must be a list");
             } else {
-                for (auto& c : cs->as_array()) component(o, c, keep);
+                for (auto& c : cs->as_array()) component(o, c, keep, templ, first);
             }
         }
         if (const Value* ch = m.children) {
             if (!ch->is_array()) return p_.add(at(), "\"children\" must be a list");
             for (std::size_t i = 0; i < ch->as_array().size(); ++i)
-                object(ch->as_array()[i], &o, templ, path, i);
+                object(ch->as_array()[i], &o, templ, path, i, ch->as_array().size(), first);
         }
     }
 
     template <class Keep>
-    void component(Object& o, const Value& c, Keep& keep) {
+    void component(Object& o, const Value& c, Keep& keep, bool templ, bool first) {
         auto at = [&] { return object_at(*keep()); };
         const Value *type = nullptr, *en = nullptr, *f = nullptr;
         bool unknown = false;
@@ -310,27 +422,58 @@ class Builder {
             p_.add(at(), d->name + ": \"fields\" must be an object");
             f = nullptr;
         }
-        pending_.push_back({&comp, f, keep()});
+        pending_.push_back({&comp, f, keep(), templ, first});
+    }
+
+    // Binds the fields of the components made since the last call whose every string names
+    // an object made by now, while their part of the document and their objects are still in
+    // the cache. A found path names the same object once the whole scene is made (a first of a
+    // name stays the first), and a bind writes only its own field, so the order of binds does
+    // not show; every other field waits for bind_all, in its order, so that the problems come
+    // in the order and words of binding everything at the end.
+    void bind_ready() {
+        // A small scene's document and objects stay in the cache until the end, and binding
+        // there asks each path once.
+        if (scene_.objects().size() + scene_.templates().size() < kEarlyBind) return;
+        for (; bound_ < pending_.size(); ++bound_) {
+            const PendingFields& pf = pending_[bound_];
+            if (!pf.fields) continue;
+            binder_.from(pf.origin());
+            const ClassDesc* d = pf.comp->desc();
+            for (auto& m : pf.fields->as_object()) {
+                const FieldDesc* fd = d->field(m.first);
+                bool done = false;
+                if (fd && resolved(m.second)) try {
+                        fd->bind(*pf.comp, m.second, binder_);
+                        done = true;
+                    } catch (const SceneError&) {
+                    }
+                if (!done) later_.push_back({bound_, &m});
+            }
+        }
     }
 
     void bind_all() {
-        SceneBinder binder(scene_);
-        for (auto& pf : pending_) {
-            const ClassDesc* d = pf.comp->desc();
-            if (!pf.fields) continue;
-            for (auto& [k, v] : pf.fields->as_object()) {
-                const FieldDesc* fd = d->field(k);
-                if (!fd) {
-                    p_.add(pf.at(), "field " + d->name + "." + std::string(k) + ": " + d->name +
-                                        " has no such field");
-                    continue;
-                }
-                try {
-                    fd->bind(*pf.comp, v, binder);
-                } catch (const SceneError& e) {
-                    p_.add(pf.at(), e.what());
-                }
-            }
+        // The fields left by bind_ready, then those of the components it has not seen: in the
+        // order of the components and of their fields.
+        for (auto [i, m] : later_) bind_now(i, *m);
+        for (; bound_ < pending_.size(); ++bound_)
+            if (const Value* f = pending_[bound_].fields)
+                for (auto& m : f->as_object()) bind_now(bound_, m);
+    }
+
+    void bind_now(std::size_t i, const ValueMember& m) {
+        const PendingFields& pf = pending_[i];
+        binder_.from(pf.origin());
+        const ClassDesc* d = pf.comp->desc();
+        const FieldDesc* fd = d->field(m.first);
+        if (!fd)
+            return p_.add(pf.at(), "field " + d->name + "." + std::string(m.first) + ": " +
+                                       d->name + " has no such field");
+        try {
+            fd->bind(*pf.comp, m.second, binder_);
+        } catch (const SceneError& e) {
+            p_.add(pf.at(), e.what());
         }
     }
 
@@ -418,6 +561,7 @@ class Builder {
         return k == "size" || k.ends_with("Size") || k.ends_with("_size");
     }
     static constexpr int kMaxListScan = 1024;
+    static constexpr std::size_t kEarlyBind = 4096;
 
     // Buttons and zone events name operations: each must exist on the class it targets.
     void check_calls() {
@@ -445,10 +589,27 @@ class Builder {
     }
 
   private:
+    // Whether every string in `v` names an object made by now (a field without one binds the
+    // same now as at the end).
+    bool resolved(const Value& v) {
+        if (v.is_string()) return binder_.find(v.as_string()) != nullptr;
+        if (v.is_array()) {
+            for (auto& e : v.as_array())
+                if (!resolved(e)) return false;
+        } else if (v.is_object()) {
+            for (auto& m : v.as_object())
+                if (!resolved(m.second)) return false;
+        }
+        return true;
+    }
+
     Runtime& rt_;
     Scene& scene_;
     Problems& p_;
+    SceneBinder binder_;
     std::vector<PendingFields> pending_;
+    std::size_t bound_ = 0;  // pending_ before it bound or in later_
+    std::vector<std::pair<std::size_t, const ValueMember*>> later_;
     std::deque<std::string> paths_;  // the paths pending_ points to
     struct VisualSize {
         std::string at;
@@ -489,8 +650,10 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
             p.add("", std::string("\"") + key + "\" must be a list");
             continue;
         }
-        for (std::size_t i = 0; i < list->as_array().size(); ++i)
-            b.object(list->as_array()[i], nullptr, key[0] == 't', "", i);
+        for (std::size_t i = 0; i < list->as_array().size(); ++i) {
+            b.object(list->as_array()[i], nullptr, key[0] == 't', "", i, list->as_array().size());
+            b.bind_ready();
+        }
     }
     b.bind_all();
     b.check_calls();

@@ -212,6 +212,7 @@ struct FieldTraits<RefList<T>> {
     static void bind(RefList<T>& out, const Value& v, Binder& b) {
         if (!v.is_array()) throw_field(std::string("expected a list, found ") + v.kind());
         out.refs().clear();
+        out.refs().reserve(v.as_array().size());
         std::size_t i = 0;
         for (auto& e : v.as_array()) {
             Ref<T> r;
@@ -241,6 +242,7 @@ struct FieldTraits<List<T>> {
     static void bind(List<T>& out, const Value& v, Binder& b) {
         if (!v.is_array()) throw_field(std::string("expected a list, found ") + v.kind());
         out.items().clear();
+        out.items().reserve(v.as_array().size());
         std::size_t i = 0;
         for (auto& e : v.as_array()) {
             T t{};

@@ -181,10 +181,15 @@ Object& Object::first_child() const {
 }
 
 void Object::set_visual(Value v) {
-    d_->visual_ = std::move(v);
-    const Value* vis = d_->visual_.find("visual");
+    const Value* vis = v.find("visual");
     const Value* shape = vis ? vis->find("shape") : nullptr;
-    shaped_ = shape && shape->is_string();
+    bool shaped = shape && shape->is_string();
+    set_visual(std::move(v), shaped);
+}
+
+void Object::set_visual(Value v, bool shaped) {
+    d_->visual_ = std::move(v);
+    shaped_ = shaped;
     if (live_) d_->rt_->physics().structure_changed();
 }
 

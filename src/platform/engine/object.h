@@ -247,6 +247,8 @@ class Object {
     // Optional drawing data from the scene file; the headless core only carries it.
     const Value& visual() const { return d_->visual_; }
     void set_visual(Value v);
+    // The same, for a caller that has read the visual and knows whether it names a shape.
+    void set_visual(Value v, bool shaped);
     // The visual data names a shape: the physics may build colliders from it.
     bool shaped() const { return shaped_; }
 

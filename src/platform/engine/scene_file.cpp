@@ -266,8 +266,7 @@ struct ObjectMembers {
     }
 };
 
-bool is_terrain_visual(const Value& visual) {
-    const Value* shape = visual.is_object() ? visual.find("shape") : nullptr;
+bool is_terrain_shape(const Value* shape) {
     return shape && shape->is_string() && shape->as_string() == "terrain";
 }
 
@@ -360,18 +359,20 @@ class Builder {
         const Value* visual = m.visual;
         const Value* ui = m.ui;
         if (visual || ui) {
-            for (auto& msg : check_visual(visual ? *visual : Value(), ui)) p_.add(at(), msg);
+            // Looked up once for the check, the lint and the object.
+            const Value* shape = visual ? visual->find("shape") : nullptr;
+            for (auto& msg : check_visual(visual ? *visual : Value(), shape, ui)) p_.add(at(), msg);
             // Sizes are held to their ranges only by `check`'s lint.
             if (p_.collecting())
                 if (const Value* size = visual ? visual->find("size") : nullptr;
                     size && size->is_array())
-                    visual_sizes_.push_back({at(), size, is_terrain_visual(*visual)});
+                    visual_sizes_.push_back({at(), size, is_terrain_shape(shape)});
             // {"ui": ..., "visual": ...}, its keys in order, in one block.
             ValueMember parts[2];
             std::size_t n = 0;
             if (ui) parts[n++] = {"ui", *ui};
             if (visual) parts[n++] = {"visual", *visual};
-            o.set_visual(Value::sorted_members(parts, n));
+            o.set_visual(Value::sorted_members(parts, n), shape && shape->is_string());
         }
         if (const Value* cs = m.components) {
             if (!cs->is_array()) {

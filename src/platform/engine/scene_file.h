@@ -66,5 +66,8 @@ inline constexpr Range kVisualSize{0, 100000, "m"};
 // Validates an object's visual data; returns problems (empty when fine). A terrain's numbers are
 // held to their ranges and its size to the builder's work bounds.
 std::vector<std::string> check_visual(const Value& visual, const Value* ui);
+// The same, given the visual's "shape" member (null when it has none), for a caller that has
+// looked it up already.
+std::vector<std::string> check_visual(const Value& visual, const Value* shape, const Value* ui);
 
 }  // namespace slog

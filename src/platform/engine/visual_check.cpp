@@ -53,12 +53,15 @@ bool numbers(const Value& v, std::size_t n) {
 }  // namespace
 
 std::vector<std::string> check_visual(const Value& visual, const Value* ui) {
+    return check_visual(visual, visual.find("shape"), ui);
+}
+
+std::vector<std::string> check_visual(const Value& visual, const Value* shape, const Value* ui) {
     std::vector<std::string> out;
     if (!visual.is_null()) {
         if (!visual.is_object()) {
             out.push_back("\"visual\" must be an object");
         } else {
-            const Value* shape = visual.find("shape");
             if (!shape || !shape->is_string() || !is_shape(shape->as_string()))
                 out.push_back("visual: unknown or missing \"shape\"");
             const bool terrain = shape && shape->is_string() && shape->as_string() == "terrain";

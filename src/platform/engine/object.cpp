@@ -305,6 +305,11 @@ Object& Scene::create_template(std::string name, Object* parent) {
     return ref;
 }
 
+void Scene::reserve_children(Object* parent, bool templ, std::size_t n) {
+    auto& list = parent ? parent->d_->children_ : templ ? template_roots_ : roots_;
+    list.reserve(list.size() + n);
+}
+
 Object* Scene::find_in(std::span<Object* const> roots, std::string_view path) {
     while (!path.empty()) {
         auto slash = path.find('/');

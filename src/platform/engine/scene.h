@@ -19,6 +19,9 @@ class Scene {
     // A new object, not yet live; the runtime brings it to life.
     Object& create(std::string name, Object* parent = nullptr);
     Object& create_template(std::string name, Object* parent = nullptr);
+    // Room for `n` more children of `parent` (the roots, or the template roots, for null), for a
+    // builder that knows how many follow: their list then grows once.
+    void reserve_children(Object* parent, bool templ, std::size_t n);
 
     // "a/b/c" from the roots; templates are found by their own names.
     Object* find(std::string_view path) const;

@@ -383,6 +383,7 @@ class Builder {
         }
         if (const Value* ch = m.children) {
             if (!ch->is_array()) return p_.add(at(), "\"children\" must be a list");
+            scene_.reserve_children(&o, templ, ch->as_array().size());
             for (std::size_t i = 0; i < ch->as_array().size(); ++i)
                 object(ch->as_array()[i], &o, templ, path, i, ch->as_array().size(), first);
         }
@@ -651,6 +652,7 @@ std::unique_ptr<Scene> build(Runtime& rt, const Value& doc, const std::string& w
             p.add("", std::string("\"") + key + "\" must be a list");
             continue;
         }
+        scene->reserve_children(nullptr, key[0] == 't', list->as_array().size());
         for (std::size_t i = 0; i < list->as_array().size(); ++i) {
             b.object(list->as_array()[i], nullptr, key[0] == 't', "", i, list->as_array().size());
             b.bind_ready();

@@ -35,7 +35,8 @@ version=$(sed -n '1s/^slogmire (\([^)]*\)).*/\1/p' "$source/packaging/changelog"
 
 # Debian's checks. Notes below warnings (pedantic, info) are shown, not failed on.
 lintian --version >/dev/null 2>&1 || fail "lintian is not installed (tools/install-deps.sh)"
-if ! lintian --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+# lintian leaves a cache file in TMPDIR at each run: the test's own folder takes it away.
+if ! TMPDIR="$work" lintian --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
     cat "$work/lintian.log"
     fail "lintian reports errors or warnings"
 fi

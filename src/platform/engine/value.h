@@ -426,11 +426,12 @@ inline Value Value::sorted_members(ValueMember* sorted, std::size_t n) {
 }
 
 inline const ValueMember* ValueObjectView::find(std::string_view key) const {
-    // Most objects of a scene file hold a handful of keys: one pass comparing lengths first
-    // costs less than a binary search's three-way compares. The first match is lower_bound's.
+    // Most objects of a scene file hold a handful of keys: one pass of equality tests (each
+    // compares lengths first) costs less than a binary search's three-way compares. The first
+    // match is lower_bound's.
     if (end() - begin() <= 8) {
         for (const ValueMember* it = begin(); it != end(); ++it)
-            if (it->first.size() == key.size() && it->first == key) return it;
+            if (it->first == key) return it;
         return end();
     }
     const ValueMember* it = std::lower_bound(

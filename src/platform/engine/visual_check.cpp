@@ -19,7 +19,7 @@ constexpr std::string_view kShapes[] = {"box",    "cylinder", "sphere",  "cone",
 
 bool is_shape(std::string_view s) {
     for (std::string_view k : kShapes)
-        if (k.size() == s.size() && k == s) return true;
+        if (k == s) return true;
     return false;
 }
 
